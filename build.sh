@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Quorrel's one entry point for a developer or a new user.
+#   ./build.sh run          install what is missing, build a Release, start quorrel
+#   ./build.sh test         install what is missing, build a Release, run every test
+#   ./build.sh sanitize     the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./build.sh fuzz [SECS]  build the reader's libFuzzer target and run it (default 60 s)
+#   ./build.sh bench        build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+
+install_missing() {
+  local missing=() pkg
+  while read -r pkg; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done < tools/debian-packages.txt
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  local sudo=()
+  [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "$dir"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+  run)
+    install_missing
+    build build/release
+    if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+      echo "quorrel is a window and no display is reachable here (DISPLAY and WAYLAND_DISPLAY are unset)."
+      echo "Convert from the terminal instead:  build/release/cli/quorrel-convert samples"
+      exit 1
+    fi
+    exec build/release/ui/quorrel
+    ;;
+  test)
+    install_missing
+    build build/release
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build/release --output-on-failure -j "$jobs"
+    ;;
+  sanitize)
+    install_missing
+    build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORREL_SANITIZE=ON -DQUORREL_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
+      ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+    ;;
+  fuzz)
+    install_missing
+    CC=clang CXX=clang++ build build/fuzz -DQUORREL_BUILD_FUZZ=ON -DQUORREL_BUILD_UI=OFF \
+      -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=OFF
+    build/fuzz/fuzz/quorrel_fuzz_reader -max_total_time="${2:-60}" -rss_limit_mb=512 \
+      build/fuzz/fuzz/corpus
+    ;;
+  bench)
+    install_missing
+    build build/release
+    for b in build/release/bench/bench_*; do [[ -x "$b" ]] && "$b"; done
+    ;;
+  *)
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    exit 2
+    ;;
+esac

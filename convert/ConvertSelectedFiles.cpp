@@ -1,0 +1,5 @@
+#include "ConvertSelectedFiles.h"
+
+#include "ConvertHost.h"
+
+void ConvertSelectedFiles(ConvertHost& host) { host.ShowLog(""); }

@@ -1,0 +1,26 @@
+#include "WarningHook.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+WarningHook::Handler& Current() {
+    static WarningHook::Handler handler;
+    return handler;
+}
+}  // namespace
+
+WarningHook::Handler WarningHook::Install(Handler handler) {
+    return std::exchange(Current(), std::move(handler));
+}
+
+void WarningHook::Show(std::string_view text, std::string_view caption) {
+    if (Current()) {
+        Current()(text, caption);
+        return;
+    }
+    // "Caption: text", one line feed at the end whether or not the text brings its own.
+    const bool endsInLineFeed = !text.empty() && text.back() == '\n';
+    std::fprintf(stderr, "%.*s: %.*s%s", static_cast<int>(caption.size()), caption.data(),
+                 static_cast<int>(text.size()), text.data(), endsInLineFeed ? "" : "\n");
+}
