@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "TracePoint.h"
+
+// The bytes of a CSV file for a trace: the header line "X (Hz),Y (dB/Hz)", then one "%f, %f"
+// line per point, every line ending in CR LF, nothing after the last line.
+class CsvText {
+public:
+    static std::string Format(const std::vector<TracePoint>& points);
+};
