@@ -1,5 +1,139 @@
 #include "ConvertSelectedFiles.h"
 
-#include "ConvertHost.h"
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
 
-void ConvertSelectedFiles(ConvertHost& host) { host.ShowLog(""); }
+#include "CTraceData.h"
+#include "ConvertHost.h"
+#include "FileLookup.h"
+#include "OutputNaming.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kLoading[] = "Loading: ";
+constexpr char kSaving[] = "Saving: ";
+constexpr char kLoadDone[] = "...Done\r\n";
+constexpr char kSaveDone[] = "...Done\r\n\r\n";
+constexpr char kFail[] = "...Fail!\r\n\r\n";
+constexpr char kSelectionCancelled[] = "0 file(s) processed. Operation Aborted!\r\n";
+constexpr char kCompleted[] = "\r\n%d file(s) processed with %d error(s). Operation Completed.\r\n";
+constexpr char kAborted[] = "\r\n%d file(s) processed with %d error(s). Operation Aborted!\r\n";
+
+// A key under which two spellings of one output path compare equal.
+std::string OutputKey(const std::string& path) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(fs::path(path), ec);
+    std::string key = (ec ? fs::path(path) : absolute).lexically_normal().string();
+#ifdef _WIN32
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+#endif
+    return key;
+}
+
+// Writes the trace to `target`, refusing to write over the trace file it came from.
+bool SaveBesideSource(const CTraceData& trace, const std::string& target,
+                      const std::string& tracePath) {
+    std::error_code ec;
+    if (fs::equivalent(fs::path(target), fs::path(tracePath), ec)) return false;
+    return trace.SaveCsv(target.c_str());
+}
+
+}  // namespace
+
+void ConvertSelectedFiles(ConvertHost& host) {
+    ConvertSelectedFiles(host, ConvertOptions{});
+}
+
+ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options) {
+    ConvertSummary summary;
+    std::string runLog;
+    host.ShowLog(runLog);
+
+    const std::optional<std::vector<std::string>> selection = host.AskOpenFiles();
+    if (!selection) {
+        runLog = kSelectionCancelled;
+        host.ShowLog(runLog);
+        summary.aborted = true;
+        return summary;
+    }
+
+    // Automatically named outputs written so far: a later trace whose name maps onto one of them
+    // (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case tells names apart) must not
+    // replace a CSV of this run.
+    std::set<std::string> written;
+
+    for (const std::string& chosen : *selection) {
+        if (chosen.empty()) break;
+        ++summary.filesProcessed;
+        runLog += kLoading;
+        runLog += chosen;
+        host.ShowLog(runLog);
+
+        // The reader upper-cases the path in place; `chosen` keeps the name as the user gave it.
+        std::string current = chosen;
+        if (!host.Trace().LoadTrace(current.data())) {
+            runLog += kFail;
+            host.ShowLog(runLog);
+            ++summary.errorCount;
+            continue;
+        }
+        runLog += kLoadDone;
+        host.ShowLog(runLog);
+
+        const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
+        bool saved;
+        if (host.NoPrompt()) {
+            const std::string automatic = OutputNaming::Automatic(current);
+            std::string shown;
+            std::string target;
+            if (options.outputFolder.empty()) {
+                shown = automatic;
+                target = OutputNaming::BesideTrace(tracePath, automatic);
+            } else {
+                shown = OutputNaming::Join(options.outputFolder, OutputNaming::FileName(automatic));
+                target = shown;
+            }
+            runLog += kSaving;
+            runLog += shown;
+            const std::string key = OutputKey(target);
+            saved = written.count(key) == 0 && SaveBesideSource(host.Trace(), target, tracePath);
+            if (saved) written.insert(key);
+        } else {
+            const std::string title = "Save conversion for '" + current + "' as ...";
+            const std::optional<std::string> target = host.AskSaveFile(title);
+            if (!target) {
+                if (host.AskAbort()) {
+                    summary.aborted = true;
+                    break;
+                }
+                continue;
+            }
+            runLog += kSaving;
+            runLog += OutputNaming::FileName(*target);
+            saved = SaveBesideSource(host.Trace(), *target, tracePath);
+        }
+        if (saved) {
+            runLog += kSaveDone;
+        } else {
+            runLog += kFail;
+            ++summary.errorCount;
+        }
+        host.ShowLog(runLog);
+    }
+
+    char line[128];
+    std::snprintf(line, sizeof line, summary.aborted ? kAborted : kCompleted,
+                  summary.filesProcessed, summary.errorCount);
+    runLog += line;
+    host.ShowLog(runLog);
+    return summary;
+}

@@ -1,0 +1,335 @@
+#include "ConvertSelectedFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CsvText.h"
+#include "ScriptedHost.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// The path of `name` inside `folder` as the run sees it, with "/" between.
+std::string In(const fs::path& folder, const std::string& name) {
+    return folder.generic_string() + "/" + name;
+}
+
+const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {2000.0f, -101250}};
+const std::vector<TracePoint> kOtherPoints = {{10.0f, -80000}};
+
+void WriteTrace(const std::string& path, const std::vector<TracePoint>& points = kPoints) {
+    struct TraceBuilder::Block block;
+    block.points = points;
+    TraceBuilder().Block(block).Write(path);
+}
+
+void WriteNoTrace(const std::string& path) {
+    WriteBytes(path, {'n', 'o', 't', ' ', 'a'});
+}
+
+std::string Csv(const std::vector<TracePoint>& points = kPoints) {
+    return CsvText::Format(points);
+}
+
+class ConvertSelectedFilesTest : public ::testing::Test {
+protected:
+    ConvertSelectedFilesTest() : traces(tmp.Path() / "Traces") { fs::create_directory(traces); }
+
+    TempDir tmp;
+    fs::path traces;
+    ScriptedHost host;
+};
+
+TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEveryStep) {
+    const std::string run1 = In(traces, "run1.lpt");
+    const std::string run2 = In(traces, "run2.lpt");
+    WriteTrace(run1);
+    WriteNoTrace(run2);
+    WriteBytes(In(traces, "RUN1.csv"), {'o', 'l', 'd'});  // replaced without a question
+    host.selection = std::vector<std::string>{run1, run2};
+    host.watch = traces / "RUN1.csv";
+    fs::remove(*host.watch);
+
+    ConvertSelectedFiles(host);
+
+    const std::string loading1 = "Loading: " + run1;
+    const std::string saving1 = "Saving: " + Upper(traces.generic_string()) + "/RUN1.csv";
+    const std::string loading2 = "Loading: " + run2;
+    const std::vector<std::string> expectedShown = {
+        "",
+        loading1,
+        loading1 + "...Done\r\n",
+        loading1 + "...Done\r\n" + saving1 + "...Done\r\n\r\n",
+        loading1 + "...Done\r\n" + saving1 + "...Done\r\n\r\n" + loading2,
+        loading1 + "...Done\r\n" + saving1 + "...Done\r\n\r\n" + loading2 + "...Fail!\r\n\r\n",
+        loading1 + "...Done\r\n" + saving1 + "...Done\r\n\r\n" + loading2 + "...Fail!\r\n\r\n" +
+            "\r\n2 file(s) processed with 1 error(s). Operation Completed.\r\n",
+    };
+    EXPECT_EQ(host.shown, expectedShown);
+    // The save is shown once, after the file is on disk.
+    EXPECT_EQ(host.watchedExists, (std::vector<bool>{false, false, false, true, true, true, true}));
+    EXPECT_EQ(ReadFile(In(traces, "RUN1.csv")), Csv());
+    EXPECT_EQ(host.trace.points.size(), kPoints.size());
+    // A trace that fails to load is never written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(traces), fs::directory_iterator()), 3);
+}
+
+TEST_F(ConvertSelectedFilesTest, CancelledSelectionReplacesTheLogAndASecondRunStartsAfresh) {
+    const std::string good = In(traces, "good.lpt");
+    WriteTrace(good);
+    host.selection = std::vector<std::string>{good, In(traces, "missing.lpt")};
+    ConvertSelectedFiles(host);
+    ASSERT_NE(host.LastLog().find("2 file(s) processed with 1 error(s)"), std::string::npos);
+
+    host.shown.clear();
+    host.selection = std::nullopt;
+    const ConvertSummary cancelled = ConvertSelectedFiles(host, {});
+    EXPECT_EQ(host.shown,
+              (std::vector<std::string>{"", "0 file(s) processed. Operation Aborted!\r\n"}));
+    EXPECT_TRUE(cancelled.aborted);
+
+    host.shown.clear();
+    host.selection = std::vector<std::string>{good};
+    const ConvertSummary second = ConvertSelectedFiles(host, {});
+    EXPECT_EQ(host.shown.front(), "");
+    EXPECT_EQ(host.LastLog(),
+              "Loading: " + good + "...Done\r\nSaving: " + Upper(traces.generic_string()) +
+                  "/GOOD.csv...Done\r\n\r\n" +
+                  "\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
+    EXPECT_EQ(second.filesProcessed, 1);
+    EXPECT_EQ(second.errorCount, 0);
+    EXPECT_FALSE(second.aborted);
+}
+
+TEST_F(ConvertSelectedFilesTest, PromptModeAsksWithTheUpperCasedPathAndLogsTheChosenName) {
+    const fs::path elsewhere = tmp.Path() / "out";
+    fs::create_directory(elsewhere);
+    const std::string a = In(traces, "a.lpt");
+    const std::string bad = In(traces, "bad.lpt");
+    const std::string b = In(traces, "b.lpt");
+    const std::string c = In(traces, "c.lpt");
+    WriteTrace(a);
+    WriteNoTrace(bad);
+    WriteTrace(b);
+    WriteTrace(c, kOtherPoints);
+    host.selection = std::vector<std::string>{a, bad, b, c};
+    host.noPromptAfter = false;
+    host.saveAnswers = {In(elsewhere, "first.csv"), std::nullopt, In(elsewhere, "third.csv")};
+    host.abortAnswers = {false};
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    const std::string title = "Save conversion for '";
+    std::vector<std::string> questions;
+    for (const std::string& e : host.events) {
+        if (e.rfind("show:", 0) != 0 && e != "noPrompt") questions.push_back(e);
+    }
+    EXPECT_EQ(questions, (std::vector<std::string>{"open", "save:" + title + Upper(a) + "' as ...",
+                                                   "save:" + title + Upper(b) + "' as ...", "abort",
+                                                   "save:" + title + Upper(c) + "' as ..."}));
+    EXPECT_EQ(host.LastLog(),
+              "Loading: " + a + "...Done\r\nSaving: first.csv...Done\r\n\r\n" + "Loading: " + bad +
+                  "...Fail!\r\n\r\n" +               //
+                  "Loading: " + b + "...Done\r\n" +  // No: nothing saved
+                  "Loading: " + c + "...Done\r\nSaving: third.csv...Done\r\n\r\n" +
+                  "\r\n4 file(s) processed with 1 error(s). Operation Completed.\r\n");
+    EXPECT_EQ(ReadFile(In(elsewhere, "first.csv")), Csv());
+    EXPECT_EQ(ReadFile(In(elsewhere, "third.csv")), Csv(kOtherPoints));
+    EXPECT_FALSE(fs::exists(traces / "B.csv"));
+    EXPECT_EQ(summary.errorCount, 1);
+}
+
+TEST_F(ConvertSelectedFilesTest, YesAtTheAbortQuestionOnTheThirdOfFiveEndsTheRun) {
+    std::vector<std::string> files;
+    for (const char* name : {"1.lpt", "2.lpt", "3.lpt", "4.lpt", "5.lpt"}) {
+        files.push_back(In(traces, name));
+        WriteTrace(files.back());
+    }
+    host.selection = files;
+    host.noPromptAfter = false;
+    host.saveAnswers = {In(traces, "one.csv"), In(traces, "two.csv"), std::nullopt};
+    host.abortAnswers = {true};
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    EXPECT_EQ(host.LastLog(),
+              "Loading: " + files[0] + "...Done\r\nSaving: one.csv...Done\r\n\r\n" +
+                  "Loading: " + files[1] + "...Done\r\nSaving: two.csv...Done\r\n\r\n" +
+                  "Loading: " + files[2] + "...Done\r\n" +
+                  "\r\n3 file(s) processed with 0 error(s). Operation Aborted!\r\n");
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "noPrompt"), 3);
+    EXPECT_TRUE(summary.aborted);
+    EXPECT_EQ(std::distance(fs::directory_iterator(traces), fs::directory_iterator()), 7);
+}
+
+TEST_F(ConvertSelectedFilesTest, FailedSavesAreCountedAndTheRunGoesOn) {
+    const std::string a = In(traces, "a.lpt");
+    const std::string b = In(traces, "b.lpt");
+    const std::string c = In(traces, "c.lpt");
+    WriteTrace(a);
+    WriteTrace(b);
+    WriteTrace(c);
+    fs::create_directory(traces / "A.csv");  // a folder where the CSV would go
+    host.selection = std::vector<std::string>{a, b, c};
+    host.noPrompt = {true, false, true};
+    host.saveAnswers = {In(tmp.Path() / "no-such-folder", "b.csv")};
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    const std::string folder = Upper(traces.generic_string());
+    EXPECT_EQ(host.LastLog(),
+              "Loading: " + a + "...Done\r\nSaving: " + folder + "/A.csv...Fail!\r\n\r\n" +  //
+                  "Loading: " + b + "...Done\r\nSaving: b.csv...Fail!\r\n\r\n" + "Loading: " + c +
+                  "...Done\r\nSaving: " + folder + "/C.csv...Done\r\n\r\n" +
+                  "\r\n3 file(s) processed with 2 error(s). Operation Completed.\r\n");
+    EXPECT_EQ(summary.errorCount, 2);
+    EXPECT_TRUE(fs::is_directory(traces / "A.csv"));
+}
+
+TEST_F(ConvertSelectedFilesTest, NoPromptIsReadAnewForEveryFile) {
+    const std::string a = In(traces, "a.lpt");
+    const std::string bad = In(traces, "bad.lpt");
+    const std::string b = In(traces, "b.lpt");
+    const std::string c = In(traces, "c.lpt");
+    WriteTrace(a);
+    WriteNoTrace(bad);
+    WriteTrace(b);
+    WriteTrace(c);
+    host.selection = std::vector<std::string>{a, bad, b, c};
+    host.noPrompt = {false, true, false};
+    host.saveAnswers = {In(traces, "chosen-a.csv"), In(traces, "chosen-c.csv")};
+
+    ConvertSelectedFiles(host, {});
+
+    EXPECT_TRUE(fs::exists(traces / "chosen-a.csv"));
+    EXPECT_TRUE(fs::exists(traces / "B.csv"));
+    EXPECT_TRUE(fs::exists(traces / "chosen-c.csv"));
+    EXPECT_FALSE(fs::exists(traces / "A.csv"));
+    EXPECT_FALSE(fs::exists(traces / "C.csv"));
+    EXPECT_NE(host.LastLog().find("4 file(s) processed with 1 error(s). Operation Completed."),
+              std::string::npos);
+}
+
+TEST_F(ConvertSelectedFilesTest, EmptyPathEndsTheSelectionAsCompleted) {
+    const std::string a = In(traces, "a.lpt");
+    WriteTrace(a);
+    host.selection = std::vector<std::string>{a, "", In(traces, "never.lpt")};
+    ConvertSelectedFiles(host);
+    EXPECT_EQ(host.LastLog().substr(host.LastLog().find("\r\n\r\n\r\n")),
+              "\r\n\r\n\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
+}
+
+// Automatic naming writes into the folder that really holds the trace, under the name the log
+// shows, and never over the trace itself nor over a CSV that this run wrote before.
+TEST_F(ConvertSelectedFilesTest, AutomaticNameWithoutADotInTheFileNameStaysBesideTheTrace) {
+    const fs::path folder = tmp.Path() / "run.lpt";
+    fs::create_directory(folder);
+    const std::string trace = In(folder, "trace");
+    const std::string other = In(folder, "other");
+    WriteTrace(trace);
+    WriteTrace(other, kOtherPoints);
+    host.selection = std::vector<std::string>{trace, other};
+
+    ConvertSelectedFiles(host);
+
+    const std::string shownFolder = Upper(folder.generic_string());
+    EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/TRACE.csv...Done"),
+              std::string::npos);
+    EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/OTHER.csv...Done"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(In(folder, "TRACE.csv")), Csv());
+    EXPECT_EQ(ReadFile(In(folder, "OTHER.csv")), Csv(kOtherPoints));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "RUN.csv"));
+}
+
+TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTheTrace) {
+    const fs::path folder = tmp.Path() / "run.lpt";
+    fs::create_directory(folder);
+    const std::string trace = In(folder, "X.csv");
+    WriteTrace(trace);
+    const std::string before = ReadFile(trace);
+    host.selection = std::vector<std::string>{trace};
+
+    for (const bool prompt : {false, true}) {
+        host.noPromptAfter = !prompt;
+        host.saveAnswers = {trace};
+        const ConvertSummary summary = ConvertSelectedFiles(host, {});
+        EXPECT_EQ(host.LastLog(),
+                  "Loading: " + trace + "...Done\r\nSaving: " +
+                      (prompt ? "X.csv" : Upper(folder.generic_string()) + "/X.csv") +
+                      "...Fail!\r\n\r\n" +
+                      "\r\n1 file(s) processed with 1 error(s). Operation Completed.\r\n");
+        EXPECT_EQ(summary.errorCount, 1);
+        EXPECT_EQ(ReadFile(trace), before);
+    }
+}
+
+TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirstStays) {
+    const std::string first = In(traces, "run.lpt");
+    const std::string second = In(traces, "run.lpt2");
+    WriteTrace(first);
+    WriteTrace(second, kOtherPoints);
+    host.selection = std::vector<std::string>{first, second};
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    const std::string shown = Upper(traces.generic_string()) + "/RUN.csv";
+    EXPECT_NE(host.LastLog().find("Loading: " + second + "...Done\r\nSaving: " + shown +
+                                  "...Fail!\r\n\r\n"),
+              std::string::npos);
+    EXPECT_EQ(summary.errorCount, 1);
+    EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
+
+    // A new run may write it again.
+    host.selection = std::vector<std::string>{second};
+    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
+    EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv(kOtherPoints));
+}
+
+TEST_F(ConvertSelectedFilesTest, ASelectionOfAnySizeIsConvertedWhole) {
+    // Far more than a 16,384-byte name buffer could hold.
+    std::vector<std::string> files;
+    const std::string padding(150, 'p');
+    for (int i = 0; i < 300; ++i) {
+        files.push_back(In(traces, padding + std::to_string(i) + ".lpt"));
+        WriteTrace(files.back());
+    }
+    host.selection = files;
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    EXPECT_EQ(summary.filesProcessed, 300);
+    EXPECT_EQ(summary.errorCount, 0);
+    EXPECT_TRUE(fs::exists(traces / (Upper(padding) + "299.csv")));
+    EXPECT_NE(host.LastLog().find("300 file(s) processed with 0 error(s). Operation Completed."),
+              std::string::npos);
+}
+
+TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
+    const fs::path out = tmp.Path() / "csv";
+    fs::create_directory(out);
+    const std::string a = In(traces, "a.lpt");
+    WriteTrace(a);
+    host.selection = std::vector<std::string>{a};
+
+    ConvertSelectedFiles(host, {.outputFolder = out.generic_string() + "/"});
+
+    EXPECT_NE(host.LastLog().find("Saving: " + In(out, "A.csv") + "...Done"), std::string::npos);
+    EXPECT_EQ(ReadFile(In(out, "A.csv")), Csv());
+    EXPECT_FALSE(fs::exists(traces / "A.csv"));
+}
+
+}  // namespace
