@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CTraceData.h"
+#include "ConvertHost.h"
+
+// Hosts a Convert run in a terminal or a script: the selection is fixed in advance, naming is
+// automatic, and the log goes to a stream piece by piece as the run appends it, with "\n" for
+// every "\r\n".
+class CliHost : public ConvertHost {
+public:
+    CliHost(std::vector<std::string> files, std::FILE* out);
+
+    CTraceData& Trace() override { return trace_; }
+    bool NoPrompt() override { return true; }
+    void ShowLog(const std::string& runLog) override;
+    std::optional<std::vector<std::string>> AskOpenFiles() override { return files_; }
+    std::optional<std::string> AskSaveFile(const std::string&) override { return std::nullopt; }
+    bool AskAbort() override { return false; }
+
+    // Call before writing a message to standard error, so that it appears after the log printed
+    // so far. In a terminal, a message that would land in the middle of a log line starts on a
+    // line of its own.
+    void BeforeMessage();
+
+    // Flushes the log; false when any of it could not be written.
+    bool Finish();
+
+private:
+    CTraceData trace_;
+    std::vector<std::string> files_;
+    std::FILE* out_;
+    std::size_t printed_ = 0;  // bytes of the run log written so far
+    bool interactive_;
+    bool lineOpen_ = false;  // the last byte written was not a line feed
+};

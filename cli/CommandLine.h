@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The arguments of quorrel-convert: [--output-dir DIR] PATH...
+class CommandLine {
+public:
+    enum class Action { Convert, Help, Version, UsageError };
+
+    static CommandLine Parse(int argc, const char* const* argv);
+
+    // The usage text, ending in a line feed.
+    static const char* Usage();
+
+    Action action = Action::Convert;
+    std::string error;      // for UsageError: what was wrong, one line without its line feed
+    std::string outputDir;  // empty: beside the traces
+    std::vector<std::string> paths;
+};

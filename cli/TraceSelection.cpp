@@ -1,0 +1,73 @@
+#include "TraceSelection.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "FileLookup.h"
+#include "OutputNaming.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsInLpt(const std::string& name) {
+    if (name.size() < 4) return false;
+    const char* tail = name.c_str() + name.size() - 4;
+    return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'p' &&
+           (tail[3] | 0x20) == 't';
+}
+
+}  // namespace
+
+bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::string>& names,
+                                std::string& error) {
+    std::error_code ec;
+    fs::directory_iterator it(fs::path(folder), ec);
+    const fs::directory_iterator end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!EndsInLpt(name)) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        names.push_back(std::move(name));
+    }
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    return true;
+}
+
+std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& paths,
+                                                std::FILE* errors, bool& unreadable) {
+    std::vector<std::string> files;
+    for (const std::string& path : paths) {
+        std::error_code ec;
+        std::string real = path;
+        if (!fs::is_directory(fs::path(path), ec)) {
+            const auto found = FileLookup::Resolve(path);
+            if (!found || !fs::is_directory(fs::path(*found), ec)) {
+                files.push_back(path);
+                continue;
+            }
+            real = *found;
+        }
+        std::vector<std::string> names;
+        std::string error;
+        if (!ListFolder(real, names, error)) {
+            std::fprintf(errors, "quorrel-convert: cannot read folder %s: %s\n", path.c_str(),
+                         error.c_str());
+            unreadable = true;
+            continue;
+        }
+        if (names.empty()) {
+            std::fprintf(errors, "quorrel-convert: no trace files (*.lpt) in folder %s\n",
+                         path.c_str());
+            continue;
+        }
+        for (const std::string& name : names) files.push_back(OutputNaming::Join(path, name));
+    }
+    return files;
+}
