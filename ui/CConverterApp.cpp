@@ -1,0 +1,11 @@
+#include "CConverterApp.h"
+
+#include "CConverterDialog.h"
+
+CConverterApp theApp;
+
+bool CConverterApp::InitInstance() {
+    CConverterDialog dialog;
+    dialog.exec();  // OK, Cancel and Exit all lead on alike
+    return false;
+}
