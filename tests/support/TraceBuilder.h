@@ -20,17 +20,17 @@ public:
     static constexpr std::uint32_t kBlockMagic = 0x49B0F6AE;
 
     struct Block {
-        std::vector<TracePoint> points;
+        std::vector<TracePoint> points{};
         std::uint32_t headerLength = 28;  // bytes beyond 28 are written as zeros
         std::uint32_t word1 = 0;
-        std::optional<std::int32_t> pointCount;  // default: points.size()
+        std::optional<std::int32_t> pointCount{};  // default: points.size()
         std::uint32_t blockKind = 2;
         std::uint32_t word4 = 0;
         std::uint32_t word5 = 0;
         std::uint32_t blockMagic = kBlockMagic;
         // Raw X and Y words; when set they replace the words made from `points`.
-        std::optional<std::vector<std::uint32_t>> xWords;
-        std::optional<std::vector<std::uint32_t>> yWords;
+        std::optional<std::vector<std::uint32_t>> xWords{};
+        std::optional<std::vector<std::uint32_t>> yWords{};
     };
 
     // File header words. blockCount defaults to the number of blocks added.
