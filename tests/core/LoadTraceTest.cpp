@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BlockBuffer.h"
+#include "CTraceData.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "WarningHook.h"
+
+// Points compare by their bit patterns, so NaN payloads and -0.0 count.
+static bool operator==(const TracePoint& a, const TracePoint& b) {
+    return std::memcmp(&a.xHz, &b.xHz, sizeof a.xHz) == 0 && a.yMilliDbHz == b.yMilliDbHz;
+}
+static void PrintTo(const TracePoint& p, std::ostream* os) {
+    *os << "{" << p.xHz << ", " << p.yMilliDbHz << "}";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Points = std::vector<TracePoint>;
+using Block = struct TraceBuilder::Block;
+using Message = std::pair<std::string, std::string>;
+
+const Points kEarlier = {{7.0f, 7}, {8.0f, 8}};  // what an earlier load left behind
+const Points kA = {{10.0f, -80000}, {100.0f, -90000}, {1000.0f, -100000}};
+const Points kB = {{20.0f, -1}, {200.0f, -2}};
+const Message kNameBox = {"Please specify a filename", "Error"};
+const Message kMemoryBox = {"Not enough memory\n", "Error"};
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+class LoadTraceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousHook_ =
+            WarningHook::Install([this](std::string_view text, std::string_view caption) {
+                shown.emplace_back(std::string(text), std::string(caption));
+            });
+        trace.points = kEarlier;
+    }
+    void TearDown() override {
+        WarningHook::Install(previousHook_);
+        BlockBuffer::InstallGate({});
+    }
+
+    bool LoadPath(std::string path) { return trace.LoadTrace(path.data()); }
+    bool LoadBytes(const std::vector<unsigned char>& bytes) {
+        WriteBytes(dir / "trace.lpt", bytes);
+        return LoadPath(dir / "trace.lpt");
+    }
+    bool Load(const TraceBuilder& builder) { return LoadBytes(builder.Bytes()); }
+
+    TempDir dir;
+    CTraceData trace;
+    std::vector<Message> shown;
+
+private:
+    WarningHook::Handler previousHook_;
+};
+
+TEST_F(LoadTraceTest, NameCheckWorksOnTheCallersStringUpperCasedInPlace) {
+    struct Case {
+        std::string file;  // created with a valid trace of kA
+        std::string given;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"trace.lpt", "trace.lpt", true},
+        {"Mixed.Lpt", "Mixed.Lpt", true},
+        {"run.lpt/a.dat", "run.lpt/a.dat", true},  // ".LPT" only in a folder name
+        {"old.lpt.bak", "old.lpt.bak", true},      // anywhere in the path
+        {"tr\xe4"
+         "ce.lpt",
+         "tr\xe4"
+         "ce.lpt",
+         true},                           // only ASCII letters change
+        {"trace.lp", "trace.lp", false},  // the file exists, the name fails
+        {"trace.lpt", "trace.l p t", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        TempDir folder;
+        fs::create_directories(fs::path(folder / c.file).parent_path());
+        TraceBuilder().Block({.points = kA}).Write(folder / c.file);
+        trace.points = kEarlier;
+        shown.clear();
+        std::string path = folder / c.given;
+
+        EXPECT_EQ(trace.LoadTrace(path.data()), c.loads);
+        EXPECT_EQ(path, Upper(folder / c.given));
+        EXPECT_EQ(trace.points, c.loads ? kA : kEarlier);
+        EXPECT_EQ(shown, c.loads ? std::vector<Message>{} : std::vector<Message>{kNameBox});
+    }
+}
+
+TEST_F(LoadTraceTest, NullPathShowsTheNameBox) {
+    EXPECT_FALSE(trace.LoadTrace(nullptr));
+    EXPECT_EQ(shown, std::vector<Message>{kNameBox});
+    EXPECT_EQ(trace.points, kEarlier);
+}
+
+TEST_F(LoadTraceTest, FileThatCannotBeOpenedFailsSilently) {
+    EXPECT_FALSE(LoadPath(dir / "missing.lpt"));
+    fs::create_directory(dir / "folder.lpt");
+    EXPECT_FALSE(LoadPath(dir / "folder.lpt"));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(trace.points, kEarlier);
+}
+
+TEST_F(LoadTraceTest, OpensTheFileTheCallerNamedWhateverItsCase) {
+    fs::create_directory(dir.Path() / "Traces");
+    TraceBuilder().Block({.points = kA}).Write(dir / "Traces/Run1.lpt");
+    EXPECT_TRUE(LoadPath(dir / "traces/RUN1.lpt"));  // found only by the lookup
+    EXPECT_EQ(trace.points, kA);
+
+    // Where the name as given exists, that file is read, not its upper-cased twin.
+    TraceBuilder().Block({.points = kA}).Write(dir / "run.lpt");
+    TraceBuilder().Block({.points = kB}).Write(dir / "RUN.LPT");
+    EXPECT_TRUE(LoadPath(dir / "run.lpt"));
+    EXPECT_EQ(trace.points, kA);
+}
+
+TEST_F(LoadTraceTest, FileHeaderChecks) {
+    struct Case {
+        const char* name;
+        std::function<void(TraceBuilder&)> change;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"valid", [](TraceBuilder&) {}, true},
+        {"unused words set", [](TraceBuilder& b) { b.word2 = b.word5 = 0xFFFFFFFF; }, true},
+        {"word 0 not zero", [](TraceBuilder& b) { b.word0 = 1; }, false},
+        {"firstBlockOffset 23", [](TraceBuilder& b) { b.firstBlockOffset = 23; }, false},
+        {"firstBlockOffset 24", [](TraceBuilder& b) { b.firstBlockOffset = 24; }, true},
+        // Bytes 24..99 are zeros; only a seek to byte 100 meets the block.
+        {"firstBlockOffset 100", [](TraceBuilder& b) { b.firstBlockOffset = 100; }, true},
+        {"bad file magic", [](TraceBuilder& b) { b.fileMagic ^= 1; }, false},
+        {"blockCount 0", [](TraceBuilder& b) { b.blockCount = 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceBuilder builder;
+        builder.Block({.points = kA});
+        c.change(builder);
+        trace.points = kEarlier;
+        EXPECT_EQ(Load(builder), c.loads);
+        EXPECT_EQ(trace.points, c.loads ? kA : kEarlier);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(LoadTraceTest, FileHeaderTheFileCannotFillIsInvalid) {
+    for (std::size_t length : {0, 4, 23}) {
+        SCOPED_TRACE(length);
+        std::vector<unsigned char> bytes = TraceBuilder().Block({.points = kA}).Bytes();
+        bytes.resize(length);
+        EXPECT_FALSE(LoadBytes(bytes));
+        EXPECT_EQ(trace.points, kEarlier);
+    }
+}
+
+TEST_F(LoadTraceTest, BlockHeaderChecks) {
+    const Points full = TraceBuilder::Curve(32000);
+    const Points tooMany = TraceBuilder::Curve(32001);
+    struct Case {
+        const char* name;
+        Block block;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"valid", {.points = kA}, true},
+        {"unused words set", {.points = kA, .word1 = 0xFFFFFFFF, .word5 = 0xFFFFFFFF}, true},
+        {"headerLength 27", {.points = kA, .headerLength = 27}, false},
+        {"headerLength 28", {.points = kA, .headerLength = 28}, true},
+        {"headerLength 40 skips 12 bytes", {.points = kA, .headerLength = 40}, true},
+        {"pointCount 0", {.points = {}}, true},
+        {"pointCount 32000", {.points = full}, true},
+        {"pointCount 32001", {.points = tooMany}, false},
+        {"pointCount -1", {.points = kA, .pointCount = -1}, false},
+        {"pointCount INT32_MIN", {.points = kA, .pointCount = INT32_MIN}, false},
+        {"blockKind 1", {.points = kA, .blockKind = 1}, false},
+        {"blockKind 3", {.points = kA, .blockKind = 3}, false},
+        {"word 4 not zero", {.points = kA, .word4 = 1}, false},
+        {"bad block magic", {.points = kA, .blockMagic = TraceBuilder::kBlockMagic ^ 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trace.points = kEarlier;
+        EXPECT_EQ(Load(TraceBuilder().Block(c.block)), c.loads);
+        EXPECT_EQ(trace.points, c.loads ? c.block.points : kEarlier);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(LoadTraceTest, VisitsTheBlocksInFileOrderAndKeepsTheLastValidOne) {
+    const Block invalidHeaderOnly = {.points = {}, .blockKind = 1};
+    const Block invalidWithData = {.points = kA, .blockKind = 1};
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::optional<std::uint32_t> blockCount;
+        bool loads;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"two valid blocks", {{.points = kA}, {.points = kB}}, {}, true, kB},
+        {"blockCount 3 with two blocks", {{.points = kA}, {.points = kB}}, 3, true, kB},
+        {"blockCount 1 with two blocks", {{.points = kA}, {.points = kB}}, 1, true, kA},
+        {"valid then invalid", {{.points = kA}, {.points = kB, .word4 = 1}}, {}, true, kA},
+        // After an invalid header the next one is read from the 28 bytes behind it.
+        {"invalid header, valid block right behind it",
+         {invalidHeaderOnly, {.points = kB}},
+         {},
+         true,
+         kB},
+        {"invalid header, its data, then a valid block",
+         {invalidWithData, {.points = kB}},
+         5,
+         false,
+         kEarlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceBuilder builder;
+        for (const Block& b : c.blocks) builder.Block(b);
+        builder.blockCount = c.blockCount;
+        trace.points = kEarlier;
+        EXPECT_EQ(Load(builder), c.loads);
+        EXPECT_EQ(trace.points, c.expected);
+    }
+}
+
+TEST_F(LoadTraceTest, DecodesBigEndianWordsBitForBit) {
+    const std::vector<std::uint32_t> x = {0x447A0000, 0x80000000, 0x7FC00001, 0x00000001};
+    const std::vector<std::uint32_t> y = {0xFFFE7E33, 0x80000000, 0x7FFFFFFF, 0x00000000};
+    ASSERT_TRUE(Load(TraceBuilder().Block({.pointCount = 4, .xWords = x, .yWords = y})));
+    ASSERT_EQ(trace.points.size(), 4u);
+    EXPECT_EQ(trace.points[0].xHz, 1000.0f);
+    EXPECT_EQ(trace.points[0].yMilliDbHz, -98765);
+    for (std::size_t k = 0; k < 4; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &trace.points[k].xHz, sizeof bits);
+        EXPECT_EQ(bits, x[k]) << k;
+        EXPECT_EQ(static_cast<std::uint32_t>(trace.points[k].yMilliDbHz), y[k]) << k;
+    }
+}
+
+// Arrays that the file cannot fill whole are no trace: `points` stays and the visit ends.
+TEST_F(LoadTraceTest, BlockWhoseArraysTheFileCannotFillIsNoTrace) {
+    struct Case {
+        const char* name;
+        std::vector<Block> blocks;
+        std::size_t cut;  // bytes removed from the end of the file
+        bool loads;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"last byte of Y missing", {{.points = kA}}, 1, false, kEarlier},
+        {"Y missing", {{.points = kA}}, 12, false, kEarlier},
+        {"cut inside X", {{.points = kA}}, 14, false, kEarlier},
+        {"no arrays at all", {{.points = kA}}, 24, false, kEarlier},
+        {"after a valid block", {{.points = kB}, {.points = kA}}, 1, true, kB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceBuilder builder;
+        for (const Block& b : c.blocks) builder.Block(b);
+        builder.blockCount = 5;
+        std::vector<unsigned char> bytes = builder.Bytes();
+        bytes.resize(bytes.size() - c.cut);
+        trace.points = kEarlier;
+        EXPECT_EQ(LoadBytes(bytes), c.loads);
+        EXPECT_EQ(trace.points, c.expected);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+// Offsets are unsigned and only move forward; a position beyond the end of the file reads
+// nothing. Each of these files would keep a reader with signed seeks busy for a very long time or
+// make it find a block it should not.
+TEST_F(LoadTraceTest, OffsetsOnlyMoveForwardAndEndAtTheEndOfTheFile) {
+    const std::vector<unsigned char> zeroHeaders(28 * 1000, 0);
+    struct Case {
+        const char* name;
+        std::function<void(TraceBuilder&)> make;
+        bool loads;
+        Points expected;
+    };
+    const Case cases[] = {
+        {"firstBlockOffset 0x80000000",
+         [](TraceBuilder& b) { b.Block({.points = kA}).firstBlockOffset = 0x80000000; }, false,
+         kEarlier},
+        {"firstBlockOffset 0xFFFFFFFF",
+         [](TraceBuilder& b) { b.Block({.points = kA}).firstBlockOffset = 0xFFFFFFFF; }, false,
+         kEarlier},
+        {"firstBlockOffset 64 MiB, past the end",
+         [](TraceBuilder& b) { b.Block({.points = kA}).firstBlockOffset = 1u << 26; }, false,
+         kEarlier},
+        {"headerLength 0x8000001C skips 2 GiB forward",
+         [](TraceBuilder& b) {
+             b.Block({.points = kB}).Block({.points = kA, .headerLength = 0x8000001C});
+         },
+         true, kB},
+        {"headerLength 0xFFFFFFFF",
+         [](TraceBuilder& b) { b.Block({.points = kA, .headerLength = 0xFFFFFFFF}); }, false,
+         kEarlier},
+        // headerLength - 28 is -56 as a signed number: a signed seek would return to the same
+        // header forever; here it lands past the end, after an empty block.
+        {"headerLength 0xFFFFFFE4, empty block, blockCount 0xFFFFFFFF",
+         [](TraceBuilder& b) {
+             b.Block({.points = {}, .headerLength = 0xFFFFFFE4}).blockCount = 0xFFFFFFFF;
+         },
+         true,
+         {}},
+        {"blockCount 0xFFFFFFFF, a valid block after 1000 invalid headers",
+         [&](TraceBuilder& b) { b.Raw(zeroHeaders).Block({.points = kA}).blockCount = 0xFFFFFFFF; },
+         true, kA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceBuilder builder;
+        c.make(builder);
+        trace.points = kEarlier;
+        EXPECT_EQ(Load(builder), c.loads);
+        EXPECT_EQ(trace.points, c.expected);
+    }
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(LoadTraceTest, AsksForTwoBuffersSizedFromEachValidBlockOnly) {
+    std::vector<std::size_t> requests;
+    BlockBuffer::InstallGate([&](std::size_t bytes) {
+        requests.push_back(bytes);
+        return true;
+    });
+    TraceBuilder builder;
+    builder
+        .Block({.pointCount = INT32_MAX})  // invalid: no buffer for it
+        .Block({.points = TraceBuilder::Curve(32000)})
+        .Block({.points = kB});
+    ASSERT_TRUE(Load(builder));
+    EXPECT_EQ(requests, (std::vector<std::size_t>{128000, 128000, 8, 8}));
+    EXPECT_EQ(trace.points, kB);
+}
+
+TEST_F(LoadTraceTest, BufferThatCannotBeHadShowsTheMemoryBoxAndEndsTheLoad) {
+    struct Case {
+        int failingRequest;  // 1: X of the first block, 2: its Y, 3: X of the second, 4: its Y
+        Points expected;
+    };
+    for (const Case& c : {Case{1, kEarlier}, Case{2, kEarlier}, Case{3, kA}, Case{4, kA}}) {
+        SCOPED_TRACE(c.failingRequest);
+        int request = 0;
+        BlockBuffer::InstallGate([&](std::size_t) { return ++request != c.failingRequest; });
+        trace.points = kEarlier;
+        shown.clear();
+        EXPECT_FALSE(Load(TraceBuilder().Block({.points = kA}).Block({.points = kB})));
+        EXPECT_EQ(shown, std::vector<Message>{kMemoryBox});
+        EXPECT_EQ(trace.points, c.expected);
+    }
+}
+
+TEST_F(LoadTraceTest, WithoutAHookTheMessagesGoToStandardError) {
+    WarningHook::Install({});
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(trace.LoadTrace(nullptr));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Please specify a filename\n");
+
+    BlockBuffer::InstallGate([](std::size_t) { return false; });
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load(TraceBuilder().Block({.points = kA})));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
+}
+
+}  // namespace
