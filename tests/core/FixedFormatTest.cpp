@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -221,7 +222,12 @@ TEST(CsvText, ManyLinesMatchPrintfLineByLine) {
     std::string expected = "X (Hz),Y (dB/Hz)\r\n";
     for (const TracePoint& p : points)
         expected += PrintfFloat(p.xHz) + ", " + PrintfMilli(p.yMilliDbHz) + "\r\n";
-    EXPECT_EQ(CsvText::Format(points), expected);
+    const std::string text = CsvText::Format(points);
+    // The first difference and what surrounds it; a diff of two megabytes would take minutes.
+    const auto at = std::mismatch(text.begin(), text.end(), expected.begin(), expected.end()).first;
+    const std::size_t from = static_cast<std::size_t>(at - text.begin()) / 100 * 100;
+    EXPECT_EQ(text.substr(from, 200), expected.substr(from, 200)) << "at byte " << from;
+    EXPECT_EQ(text.size(), expected.size());
 }
 
 }  // namespace
