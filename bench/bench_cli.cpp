@@ -1,0 +1,256 @@
+// Bulk conversion from a terminal. quorrel-convert converts a folder of 100 traces of 32,000
+// points, side by side with a plain fread + fprintf converter and with cp of the same CSV bytes;
+// then folders of 100 and of 2,000 smaller traces show what one file costs as the folder grows.
+// Every figure is the wall-clock time of the whole process, start to exit.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TraceBuilder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `args` as a child process with its standard output on /dev/null; true when it exits 0.
+bool Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder of `files` traces of `points` points each, their CSVs as quorrel-convert writes them,
+// and an empty folder for each contender's output.
+struct Corpus {
+    TempDir root;
+    std::string traces, csv, quorrelOut, referenceOut, copyOut;
+    std::vector<std::string> csvFiles;
+    std::int64_t csvBytes = 0;
+    bool ready = false;
+};
+
+const Corpus& CorpusFor(int files, int points) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Corpus>> made;
+    std::unique_ptr<Corpus>& slot = made[{files, points}];
+    if (slot) return *slot;
+    slot = std::make_unique<Corpus>();
+    Corpus& c = *slot;
+    c.traces = c.root / "traces";
+    c.csv = c.root / "csv";
+    c.quorrelOut = c.root / "out-quorrel";
+    c.referenceOut = c.root / "out-reference";
+    c.copyOut = c.root / "out-cp";
+    for (const std::string& folder : {c.traces, c.csv, c.quorrelOut, c.referenceOut, c.copyOut}) {
+        fs::create_directory(folder);
+    }
+    for (int i = 0; i < files; ++i) {
+        // Each trace a little different, as a day of measurements would be.
+        struct TraceBuilder::Block block;
+        block.points = TraceBuilder::Curve(points, 10.0, 1.0e7, -80.0 - (i % 7), -160.0 + (i % 5));
+        char name[32];
+        std::snprintf(name, sizeof name, "/run%04d.lpt", i);
+        TraceBuilder().Block(block).Write(c.traces + name);
+    }
+    if (!Spawn({QUORREL_CONVERT_PROGRAM, "--output-dir", c.csv, c.traces})) return c;
+    for (const auto& entry : fs::directory_iterator(c.csv)) {
+        c.csvFiles.push_back(entry.path().string());
+        c.csvBytes += static_cast<std::int64_t>(entry.file_size());
+    }
+    c.ready = static_cast<int>(c.csvFiles.size()) == files;
+    // The yardstick must write the very same bytes.
+    if (c.ready && Spawn({REFERENCE_CONVERTER_PROGRAM, c.traces, c.referenceOut})) {
+        const fs::path name = fs::path(c.csvFiles.front()).filename();
+        if (ReadFile(c.csvFiles.front()) != ReadFile((fs::path(c.referenceOut) / name).string())) {
+            std::fprintf(stderr, "reference_converter writes other bytes than quorrel-convert\n");
+            c.ready = false;
+        }
+    }
+    return c;
+}
+
+// Times `command`, which writes into `out`; before each run (not timed) `out` is emptied, or,
+// with `overwrite`, left with the CSVs of the run before.
+void Measure(benchmark::State& state, const Corpus& c, const std::vector<std::string>& command,
+             const std::string& out, bool overwrite = false) {
+    if (!c.ready) {
+        state.SkipWithError("cannot prepare the traces");
+        return;
+    }
+    for (auto _ : state) {
+        if (!overwrite) {
+            state.PauseTiming();
+            fs::remove_all(out);
+            fs::create_directory(out);
+            state.ResumeTiming();
+        }
+        if (!Spawn(command)) {
+            state.SkipWithError(("failed: " + command[0]).c_str());
+            return;
+        }
+    }
+    const double files = static_cast<double>(state.range(0));
+    state.SetBytesProcessed(state.iterations() * c.csvBytes);
+    state.counters["per_file"] = benchmark::Counter(
+        files, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+int Files(const benchmark::State& state) {
+    return static_cast<int>(state.range(0));
+}
+int Points(const benchmark::State& state) {
+    return static_cast<int>(state.range(1));
+}
+
+std::vector<std::string> QuorrelCommand(const Corpus& c) {
+    return {QUORREL_CONVERT_PROGRAM, "--output-dir", c.quorrelOut, c.traces};
+}
+
+std::vector<std::string> CopyCommand(const Corpus& c) {
+    std::vector<std::string> command = {"cp"};
+    command.insert(command.end(), c.csvFiles.begin(), c.csvFiles.end());
+    command.push_back(c.copyOut);
+    return command;
+}
+
+void BM_QuorrelConvert(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, QuorrelCommand(c), c.quorrelOut);
+}
+
+void BM_FprintfConverter(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, {REFERENCE_CONVERTER_PROGRAM, c.traces, c.referenceOut}, c.referenceOut);
+}
+
+void BM_CopyCsv(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, CopyCommand(c), c.copyOut);
+}
+
+// The same again over the CSVs of the previous run, as when a folder is converted anew.
+void BM_QuorrelConvertOverExisting(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, QuorrelCommand(c), c.quorrelOut, true);
+}
+
+void BM_FprintfConverterOverExisting(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, {REFERENCE_CONVERTER_PROGRAM, c.traces, c.referenceOut}, c.referenceOut,
+            true);
+}
+
+void BM_CopyCsvOverExisting(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    Measure(state, c, CopyCommand(c), c.copyOut, true);
+}
+
+// Arguments: files in the folder, points per trace.
+BENCHMARK(BM_QuorrelConvert)
+    ->Args({100, 32000})
+    ->Args({100, 1000})
+    ->Args({2000, 1000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_FprintfConverter)
+    ->Args({100, 32000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_CopyCsv)
+    ->Args({100, 32000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_QuorrelConvertOverExisting)
+    ->Args({100, 32000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK(BM_FprintfConverterOverExisting)
+    ->Args({100, 32000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_CopyCsvOverExisting)
+    ->Args({100, 32000})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// Keeps the mean wall-clock seconds of every run, to print the ratios at the end.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                seconds[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    benchmark::Shutdown();
+
+    auto time = [&collector](const std::string& name) {
+        const auto it = collector.seconds.find(name);
+        return it == collector.seconds.end() ? 0.0 : it->second;
+    };
+    // quorrel-convert against the fread + fprintf converter (target: at least 10 times faster)
+    // and against cp (target: at most 3 times its cost).
+    auto compare = [&time](const char* what, const std::string& suffix) {
+        const double quorrel = time("BM_QuorrelConvert" + suffix + "/100/32000");
+        const double reference = time("BM_FprintfConverter" + suffix + "/100/32000");
+        const double copy = time("BM_CopyCsv" + suffix + "/100/32000");
+        if (quorrel <= 0 || reference <= 0 || copy <= 0) return;
+        std::printf(
+            "100 traces of 32,000 points, %s: quorrel-convert %.0f ms, fread+fprintf %.0f ms "
+            "(%.1fx faster), cp %.0f ms (%.2fx cp)\n",
+            what, quorrel * 1e3, reference * 1e3, reference / quorrel, copy * 1e3, quorrel / copy);
+    };
+    std::printf("\n");
+    compare("into an empty folder", "");
+    compare("over the CSVs of the run before", "OverExisting");
+    const double small = time("BM_QuorrelConvert/100/1000");
+    const double large = time("BM_QuorrelConvert/2000/1000");
+    if (small > 0 && large > 0) {
+        std::printf(
+            "per file, 1,000 points: %.3f ms in a folder of 100, %.3f ms in a folder of "
+            "2,000 (%.2fx)\n",
+            small * 1e3 / 100, large * 1e3 / 2000, (large / 2000) / (small / 100));
+    }
+    return 0;
+}
