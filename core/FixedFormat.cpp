@@ -139,27 +139,20 @@ char* FixedFormat::Float(char* out, float value) {
         return PutText(out, ".000000", 7);
     }
 
-    // Integer part, and the fraction rounded to six decimals, ties to even. A fraction below
-    // 2^-40 is far below half a millionth and rounds to zero.
+    // The value in millionths, rounded to nearest with ties to even: mantissa * 10^6 < 2^44, so
+    // it is exact in 64 bits, and a rounding carry moves into the integer part by itself. Below
+    // 2^-40 a fraction is far from half a millionth and rounds to zero.
     const int shift = -exponent;
-    std::uint32_t whole = 0;
-    std::uint32_t micros = 0;
+    std::uint64_t micros = 0;
     if (shift < 64) {
-        whole = shift < 32 ? mantissa >> shift : 0;
-        const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
-        const std::uint64_t scaled = (mantissa & mask) * std::uint64_t{kMillion};  // < 2^44
-        micros = static_cast<std::uint32_t>(scaled >> shift);
-        const std::uint64_t rest = scaled & mask;
+        const std::uint64_t scaled = std::uint64_t{mantissa} * kMillion;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (micros & 1) != 0)) {
-            if (++micros == kMillion) {
-                micros = 0;
-                ++whole;
-            }
-        }
+        micros = scaled >> shift;
+        micros += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (micros & 1)));
     }
-    out = PutUnsigned(out, whole);
-    return PutDecimals(out, micros);
+    out = PutUnsigned(out, static_cast<std::uint32_t>(micros / kMillion));  // below 2^24
+    return PutDecimals(out, static_cast<std::uint32_t>(micros % kMillion));
 }
 
 char* FixedFormat::Milli(char* out, std::int32_t milli) {
