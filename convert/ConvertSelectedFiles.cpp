@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -39,11 +39,15 @@ std::string OutputKey(const std::string& path) {
     return key;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(fs::path(a), fs::path(b), ec);
+}
+
 // Writes the trace to `target`, refusing to write over the trace file it came from.
 bool SaveBesideSource(const CTraceData& trace, const std::string& target,
                       const std::string& tracePath) {
-    std::error_code ec;
-    if (fs::equivalent(fs::path(target), fs::path(tracePath), ec)) return false;
+    if (SameFile(target, tracePath)) return false;
     return trace.SaveCsv(target.c_str());
 }
 
@@ -66,10 +70,10 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
         return summary;
     }
 
-    // Automatically named outputs written so far: a later trace whose name maps onto one of them
-    // (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case tells names apart) must not
-    // replace a CSV of this run.
-    std::set<std::string> written;
+    // Automatically named outputs written so far, with the trace each came from: another trace
+    // whose name maps onto one of them (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case
+    // tells names apart) must not replace a CSV of this run.
+    std::map<std::string, std::string> written;
 
     for (const std::string& chosen : *selection) {
         if (chosen.empty()) break;
@@ -105,8 +109,10 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             runLog += kSaving;
             runLog += shown;
             const std::string key = OutputKey(target);
-            saved = written.count(key) == 0 && SaveBesideSource(host.Trace(), target, tracePath);
-            if (saved) written.insert(key);
+            const auto earlier = written.find(key);
+            saved = (earlier == written.end() || SameFile(earlier->second, tracePath)) &&
+                    SaveBesideSource(host.Trace(), target, tracePath);
+            if (saved) written.emplace(key, tracePath);
         } else {
             const std::string title = "Save conversion for '" + current + "' as ...";
             const std::optional<std::string> target = host.AskSaveFile(title);

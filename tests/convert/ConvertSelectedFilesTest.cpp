@@ -293,7 +293,9 @@ TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirst
     EXPECT_EQ(summary.errorCount, 1);
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
 
-    // A new run may write it again.
+    // The same trace picked twice writes its own CSV again; a new run may write any of them.
+    host.selection = std::vector<std::string>{first, first};
+    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
     host.selection = std::vector<std::string>{second};
     EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv(kOtherPoints));
