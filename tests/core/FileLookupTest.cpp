@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 
 TEST(FileLookupTest, MatchesEachPartWithoutRegardToCasePreferringExactMatches) {
     TempDir dir;
+    WriteBytes(dir / "probe", {});
+    if (fs::exists(dir.Path() / "PROBE")) {
+        GTEST_SKIP() << "this file system does not tell case apart: every name is found as given";
+    }
+    fs::remove(dir.Path() / "probe");
     for (const char* folder : {"Data", "DATA", "Other"}) fs::create_directory(dir.Path() / folder);
     for (const char* file :
          {"Data/run.lpt", "DATA/run.lpt", "DATA/only.lpt", "Other/Run.lpt", "Other/RUN.LPT"}) {

@@ -132,6 +132,9 @@ TEST_F(LoadTraceTest, OpensTheFileTheCallerNamedWhateverItsCase) {
     // Where the name as given exists, that file is read, not its upper-cased twin.
     TraceBuilder().Block({.points = kA}).Write(dir / "run.lpt");
     TraceBuilder().Block({.points = kB}).Write(dir / "RUN.LPT");
+    if (fs::equivalent(dir.Path() / "run.lpt", dir.Path() / "RUN.LPT")) {
+        GTEST_SKIP() << "this file system does not tell case apart";
+    }
     EXPECT_TRUE(LoadPath(dir / "run.lpt"));
     EXPECT_EQ(trace.points, kA);
 }
