@@ -20,6 +20,24 @@ std::FILE* CreateNew(const fs::path& path) {
 #endif
 }
 
+// Opens an existing file for writing in place (a device or a pipe, which cannot be replaced).
+std::FILE* OpenInPlace(const fs::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+// Writes every byte, flushes and closes `file`; false when any step fails.
+bool WriteAndClose(std::FILE* file, std::string_view bytes) {
+    bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::ferror(file) == 0 && written;
+    return std::fclose(file) == 0 && written;
+}
+
 // Opens an existing file for appending, which writes nothing and proves it may be written.
 bool CanWrite(const fs::path& path) {
 #ifdef _WIN32
@@ -82,16 +100,18 @@ bool SaveFile::Replace(const std::string& target, std::string_view bytes) {
     const fs::file_status existing = fs::status(where, ec);
     if (fs::is_directory(existing)) return false;
     const bool exists = fs::exists(existing);
+    if (exists && !fs::is_regular_file(existing)) {
+        // Not a file on disk (a device such as the null device, a pipe): there is nothing to
+        // replace and nothing to keep, so the bytes go straight into it.
+        std::FILE* file = OpenInPlace(where);
+        return file != nullptr && WriteAndClose(file, bytes);
+    }
     if (exists && !CanWrite(where)) return false;
 
     fs::path temporary;
     std::FILE* file = CreateBeside(where, temporary);
     if (file == nullptr) return false;
-    bool written =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::ferror(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
+    const bool written = WriteAndClose(file, bytes);
     if (written && exists) {
         fs::permissions(temporary, existing.permissions(), ec);  // keep the target's own mode
     }

@@ -11,6 +11,7 @@ public:
     // been written, flushed and closed. On any failure the new file is removed, an existing target
     // keeps its content, and the result is false. A target that is a folder, that lies in a
     // folder that does not exist, or that exists but cannot be opened for writing is a failure.
-    // A symbolic link is followed: the file it names is replaced.
+    // A symbolic link is followed: the file it names is replaced. An existing target that is no
+    // regular file (a device, a pipe) is written in place.
     static bool Replace(const std::string& target, std::string_view bytes);
 };

@@ -122,6 +122,12 @@ TEST_F(SaveCsvTest, SymbolicLinkIsFollowed) {
     EXPECT_EQ(ReadFile(dir / "real.csv"), "X (Hz),Y (dB/Hz)\r\n");
 }
 
+TEST_F(SaveCsvTest, DeviceIsWrittenInPlaceNotReplaced) {
+    trace.points = {{1.0f, 1}};
+    EXPECT_TRUE(trace.SaveCsv("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 // A disk that fills up while the file is written: the child process may write only a few bytes
 // to any file. The error shows while writing (a large trace) or only when the buffered bytes are
 // flushed and the file is closed (a small one).
