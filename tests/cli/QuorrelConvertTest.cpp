@@ -62,7 +62,11 @@ protected:
     Result Run(const std::vector<std::string>& args) {
         const std::string out = tmp / "stdout.txt";
         const std::string err = tmp / "stderr.txt";
+#ifdef _WIN32
+        std::string command = "cd /d ";
+#else
         std::string command = "cd ";
+#endif
         command.append(Quote(tmp.Path().string())).append(" && ");
         command.append(Quote(QUORREL_CONVERT_PROGRAM));
         for (const std::string& arg : args) command.append(" ").append(Quote(arg));
