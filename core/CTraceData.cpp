@@ -5,6 +5,7 @@
 #include <exception>
 #include <fstream>
 #include <ios>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>

@@ -169,10 +169,10 @@ TEST_F(LoadTraceTest, FileHeaderChecks) {
 }
 
 TEST_F(LoadTraceTest, FileHeaderTheFileCannotFillIsInvalid) {
-    for (std::size_t length : {0, 4, 23}) {
+    for (int length : {0, 4, 23}) {
         SCOPED_TRACE(length);
         std::vector<unsigned char> bytes = TraceBuilder().Block({.points = kA}).Bytes();
-        bytes.resize(length);
+        bytes.resize(static_cast<std::size_t>(length));
         EXPECT_FALSE(LoadBytes(bytes));
         EXPECT_EQ(trace.points, kEarlier);
     }
