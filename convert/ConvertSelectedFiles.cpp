@@ -45,7 +45,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // Writes the trace to `target`, refusing to write over the trace file it came from.
-bool SaveBesideSource(const CTraceData& trace, const std::string& target,
+bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
                       const std::string& tracePath) {
     if (SameFile(target, tracePath)) return false;
     return trace.SaveCsv(target.c_str());
@@ -111,7 +111,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             const std::string key = OutputKey(target);
             const auto earlier = written.find(key);
             saved = (earlier == written.end() || SameFile(earlier->second, tracePath)) &&
-                    SaveBesideSource(host.Trace(), target, tracePath);
+                    SaveUnlessSource(host.Trace(), target, tracePath);
             if (saved) written.emplace(key, tracePath);
         } else {
             const std::string title = "Save conversion for '" + current + "' as ...";
@@ -125,7 +125,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             }
             runLog += kSaving;
             runLog += OutputNaming::FileName(*target);
-            saved = SaveBesideSource(host.Trace(), *target, tracePath);
+            saved = SaveUnlessSource(host.Trace(), *target, tracePath);
         }
         if (saved) {
             runLog += kSaveDone;
