@@ -83,11 +83,22 @@ bool ReferenceConvert(const char* in, const char* out) {
     return std::fclose(csv) == 0;
 }
 
+// Removes the CSV of the iteration before, outside the timing, when every iteration is to write a
+// new file rather than replace one.
+void RemoveUntimed(benchmark::State& state, const std::string& path, bool newFile) {
+    if (!newFile) return;
+    state.PauseTiming();
+    std::remove(path.c_str());
+    state.ResumeTiming();
+}
+
+template <bool kNewFile>
 void FileToFileQuorrel(benchmark::State& state) {
     const Fixture& f = Shared();
     CTraceData data;
     std::vector<char> path(f.trace.size() + 1);
     for (auto _ : state) {
+        RemoveUntimed(state, f.oursCsv, kNewFile);
         std::memcpy(path.data(), f.trace.c_str(), path.size());  // LoadTrace upper-cases it
         if (!data.LoadTrace(path.data()) || !data.SaveCsv(f.oursCsv.c_str())) {
             state.SkipWithError("LoadTrace or SaveCsv failed");
@@ -97,9 +108,11 @@ void FileToFileQuorrel(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPointCount);
 }
 
+template <bool kNewFile>
 void FileToFileReference(benchmark::State& state) {
     const Fixture& f = Shared();
     for (auto _ : state) {
+        RemoveUntimed(state, f.referenceCsv, kNewFile);
         if (!ReferenceConvert(f.trace.c_str(), f.referenceCsv.c_str())) {
             state.SkipWithError("the reference converter failed");
             break;
@@ -195,8 +208,11 @@ void FormatMilliSnprintf(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPointCount);
 }
 
-BENCHMARK(FileToFileQuorrel)->Name("FileToFile/quorrel")->Unit(benchmark::kMillisecond);
-BENCHMARK(FileToFileReference)->Name("FileToFile/fprintf")->Unit(benchmark::kMillisecond);
+// Over the CSV of the iteration before, as when a folder is converted again; and into a new file.
+BENCHMARK(FileToFileQuorrel<false>)->Name("FileToFile/quorrel")->Unit(benchmark::kMillisecond);
+BENCHMARK(FileToFileReference<false>)->Name("FileToFile/fprintf")->Unit(benchmark::kMillisecond);
+BENCHMARK(FileToFileQuorrel<true>)->Name("ToNewFile/quorrel")->Unit(benchmark::kMillisecond);
+BENCHMARK(FileToFileReference<true>)->Name("ToNewFile/fprintf")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadTraceOnly)->Name("Core/LoadTrace")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveCsvOnly)->Name("Core/SaveCsv")->Unit(benchmark::kMillisecond);
 BENCHMARK(CsvTextFormat)->Name("CsvText/Format")->Unit(benchmark::kMillisecond);
@@ -246,6 +262,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     reporter.PrintRatio("FileToFile/quorrel", "FileToFile/fprintf");
+    reporter.PrintRatio("ToNewFile/quorrel", "ToNewFile/fprintf");
     reporter.PrintRatio("FormatX/FixedFormat", "FormatX/snprintf");
     reporter.PrintRatio("FormatY/FixedFormat", "FormatY/snprintf");
     benchmark::Shutdown();
