@@ -149,7 +149,8 @@ char* FixedFormat::Float(char* out, float value) {
         const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
         const std::uint64_t half = std::uint64_t{1} << (shift - 1);
         micros = scaled >> shift;
-        micros += static_cast<std::uint64_t>((rest > half) | ((rest == half) & (micros & 1)));
+        micros += static_cast<std::uint64_t>(rest > half) |
+                  (static_cast<std::uint64_t>(rest == half) & micros & 1);
     }
     out = PutUnsigned(out, static_cast<std::uint32_t>(micros / kMillion));  // below 2^24
     return PutDecimals(out, static_cast<std::uint32_t>(micros % kMillion));

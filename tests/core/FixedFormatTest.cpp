@@ -153,7 +153,7 @@ TEST(FixedFormatFloat, MatchesPrintfAtTiesAndCarries) {
     Mismatches mismatches;
     for (float whole : {0.0f, 1.0f, 2.0f, 3.0f, 99.0f, 1000.0f, 65535.0f, 131071.0f}) {
         for (int odd = 1; odd < 128; odd += 2) {
-            const float value = whole + odd / 128.0f;
+            const float value = whole + static_cast<float>(odd) / 128.0f;
             mismatches.CheckFloatBits(std::bit_cast<std::uint32_t>(value));
             mismatches.CheckFloatBits(std::bit_cast<std::uint32_t>(-value));
         }
