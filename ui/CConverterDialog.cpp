@@ -216,6 +216,7 @@ void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
     ::ConvertSelectedFiles(*host);
     host.reset();
     converting_ = false;
+    RepaintLog();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         QDialog::done(resultAfterRun_);
@@ -252,7 +253,18 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
         log_->setPlainText(LogText(runLog.data(), runLog.size()));
         shownLog_ = runLog;
     }
+    // Repaint now, so the run is seen to advance while it holds the event loop; steps that
+    // come faster than a display frame are painted with the next one.
+    if (!lastRepaint_.isValid() || lastRepaint_.elapsed() >= kFrameMs) {
+        RepaintLog();
+    } else {
+        log_->viewport()->update();
+    }
+}
+
+void CConverterDialog::RepaintLog() {
     log_->viewport()->repaint();
+    lastRepaint_.restart();
 }
 
 QMenu& CConverterDialog::WindowMenu() {

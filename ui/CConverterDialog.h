@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <memory>
 #include <string>
@@ -79,6 +80,10 @@ public slots:
 private:
     void Run(std::unique_ptr<DialogRunHost> host);
     void AddSystemMenuItem();
+    void RepaintLog();
+
+    // About one display frame.
+    static constexpr qint64 kFrameMs = 16;
 
     CTraceData trace_;
     QCheckBox* noPromptBox_ = nullptr;
@@ -91,6 +96,7 @@ private:
     bool noPrompt_ = true;
 
     std::string shownLog_;
+    QElapsedTimer lastRepaint_;
     bool converting_ = false;
     bool closeAfterRun_ = false;
     int resultAfterRun_ = 0;

@@ -1,0 +1,132 @@
+// The window's Convert run against quorrel-convert over the same 2,000 small traces, side by
+// side. The window runs on the offscreen platform, shown, with the selection given to its host
+// as a drop gives it, so every step updates and repaints the log as on a desktop. The figure is
+// the wall-clock time of one whole run; the window may take at most twice what the command line
+// takes, process start included.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "CConverterDialog.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 2000;
+constexpr int kPoints = 16;
+
+// Runs `args` with its standard output on /dev/null; true when it exits 0.
+bool Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct Corpus {
+    TempDir root;
+    std::vector<std::string> paths;  // in byte order of their names, as the command line takes them
+};
+
+const Corpus& TheCorpus() {
+    static Corpus corpus;
+    if (corpus.paths.empty()) {
+        for (int i = 0; i < kFiles; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "run%04d.lpt", i);
+            TraceBuilder()
+                .Block({.points = TraceBuilder::Curve(kPoints, 10.0, 1.0e7, -80.0 - (i % 7))})
+                .Write(corpus.root / name);
+            corpus.paths.push_back(corpus.root / name);
+        }
+    }
+    return corpus;
+}
+
+double bestWindow = std::numeric_limits<double>::infinity();
+double bestCommandLine = std::numeric_limits<double>::infinity();
+
+void BM_WindowRun(benchmark::State& state) {
+    const Corpus& corpus = TheCorpus();
+    CConverterDialog dialog;
+    dialog.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        dialog.ConvertFiles(corpus.paths);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        bestWindow = std::min(bestWindow, seconds);
+    }
+    state.counters["files/s"] =
+        benchmark::Counter(static_cast<double>(kFiles) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WindowRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CommandLineRun(benchmark::State& state) {
+    const Corpus& corpus = TheCorpus();
+    const std::string folder = corpus.root.Path().string();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!Spawn({QUORREL_CONVERT_PROGRAM, folder})) {
+            state.SkipWithError("quorrel-convert failed");
+            return;
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        bestCommandLine = std::min(bestCommandLine, seconds);
+    }
+    state.counters["files/s"] =
+        benchmark::Counter(static_cast<double>(kFiles) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CommandLineRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (bestWindow == std::numeric_limits<double>::infinity() ||
+        bestCommandLine == std::numeric_limits<double>::infinity()) {
+        return 0;  // one side filtered out: nothing to compare
+    }
+    const double ratio = bestWindow / bestCommandLine;
+    std::printf("%d traces: window %.0f ms, quorrel-convert %.0f ms, ratio %.2f (limit 2.00)\n",
+                kFiles, bestWindow * 1000.0, bestCommandLine * 1000.0, ratio);
+    return ratio <= 2.0 ? 0 : 1;
+}
