@@ -1,8 +1,8 @@
 // The window's Convert run against quorrel-convert over the same 2,000 small traces, side by
 // side. The window runs on the offscreen platform, shown, with the selection given to its host
 // as a drop gives it, so every step updates and repaints the log as on a desktop. The figure is
-// the wall-clock time of one whole run; the window may take at most twice what the command line
-// takes, process start included.
+// the wall-clock time of one whole run, over the CSVs of the run before, the mean of 5 runs; the
+// window may take at most twice what the command line takes, process start included.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -66,12 +66,15 @@ const Corpus& TheCorpus() {
                 .Write(corpus.root / name);
             corpus.paths.push_back(corpus.root / name);
         }
+        // Both contenders then write over the CSVs of the run before.
+        Spawn({QUORREL_CONVERT_PROGRAM, corpus.root.Path().string()});
     }
     return corpus;
 }
 
-double bestWindow = std::numeric_limits<double>::infinity();
-double bestCommandLine = std::numeric_limits<double>::infinity();
+// Sums of the runs' times, for the comparison at the end.
+double windowSeconds = 0, commandLineSeconds = 0;
+int windowRuns = 0, commandLineRuns = 0;
 
 void BM_WindowRun(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
@@ -83,13 +86,14 @@ void BM_WindowRun(benchmark::State& state) {
         dialog.ConvertFiles(corpus.paths);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
-        bestWindow = std::min(bestWindow, seconds);
+        windowSeconds += seconds;
+        ++windowRuns;
     }
     state.counters["files/s"] =
         benchmark::Counter(static_cast<double>(kFiles) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WindowRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CommandLineRun(benchmark::State& state) {
     const Corpus& corpus = TheCorpus();
@@ -102,13 +106,14 @@ void BM_CommandLineRun(benchmark::State& state) {
         }
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
-        bestCommandLine = std::min(bestCommandLine, seconds);
+        commandLineSeconds += seconds;
+        ++commandLineRuns;
     }
     state.counters["files/s"] =
         benchmark::Counter(static_cast<double>(kFiles) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CommandLineRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CommandLineRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -121,12 +126,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    if (bestWindow == std::numeric_limits<double>::infinity() ||
-        bestCommandLine == std::numeric_limits<double>::infinity()) {
-        return 0;  // one side filtered out: nothing to compare
-    }
-    const double ratio = bestWindow / bestCommandLine;
-    std::printf("%d traces: window %.0f ms, quorrel-convert %.0f ms, ratio %.2f (limit 2.00)\n",
-                kFiles, bestWindow * 1000.0, bestCommandLine * 1000.0, ratio);
+    if (windowRuns == 0 || commandLineRuns == 0) return 0;  // one side filtered out
+    const double window = windowSeconds / windowRuns;
+    const double commandLine = commandLineSeconds / commandLineRuns;
+    const double ratio = window / commandLine;
+    std::printf(
+        "%d traces, mean of the runs: window %.0f ms, quorrel-convert %.0f ms, "
+        "window/quorrel-convert %.2f (at most 2.00)\n",
+        kFiles, window * 1000.0, commandLine * 1000.0, ratio);
     return ratio <= 2.0 ? 0 : 1;
 }
