@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTextCursor>
 #include <QUrl>
+#include <algorithm>
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"
@@ -27,6 +28,13 @@
 #include "ResourceIds.h"
 
 #ifdef Q_OS_WIN
+// After ResourceIds.h: windows.h defines IDOK and IDCANCEL as macros of the same values.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 #endif
 

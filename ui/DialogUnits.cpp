@@ -5,7 +5,7 @@
 namespace {
 
 // a × b / c rounded to the nearest integer, halves away from zero.
-int MulDiv(int a, int b, int c) {
+int ScaleRounded(int a, int b, int c) {
     const long long product = static_cast<long long>(a) * b;
     const long long half = c / 2;
     return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
@@ -29,11 +29,11 @@ QFont DialogUnits::TemplateFont() {
 }
 
 int DialogUnits::X(int dlu) const {
-    return MulDiv(dlu, baseWidth_, 4);
+    return ScaleRounded(dlu, baseWidth_, 4);
 }
 
 int DialogUnits::Y(int dlu) const {
-    return MulDiv(dlu, baseHeight_, 8);
+    return ScaleRounded(dlu, baseHeight_, 8);
 }
 
 QRect DialogUnits::Rect(int x, int y, int w, int h) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 // Resource, control and command ids of the window, as the dialog templates give them.
+// windows.h defines IDOK and IDCANCEL as macros of the same values: include it after this.
 namespace ResourceIds {
 
 inline constexpr int IDD_ABOUT = 100;
