@@ -224,7 +224,7 @@ void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
     ::ConvertSelectedFiles(*host);
     host.reset();
     converting_ = false;
-    RepaintLog();
+    FlushLog();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         QDialog::done(resultAfterRun_);
@@ -253,24 +253,30 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
 
     if (extends) {
         if (runLog.size() == shown) return;
-        QTextCursor end(log_->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(LogText(runLog.data() + shown, runLog.size() - shown));
         shownLog_.append(runLog, shown, std::string::npos);
     } else {
         log_->setPlainText(LogText(runLog.data(), runLog.size()));
         shownLog_ = runLog;
+        inControl_ = shownLog_.size();
     }
-    // Repaint now, so the run is seen to advance while it holds the event loop; steps that
-    // come faster than a display frame are painted with the next one.
+    // Show it now, so the run is seen to advance while it holds the event loop; what comes
+    // faster than a display frame goes in with the next one, or as soon as events are handled.
     if (!lastRepaint_.isValid() || lastRepaint_.elapsed() >= kFrameMs) {
-        RepaintLog();
-    } else {
-        log_->viewport()->update();
+        FlushLog();
+    } else if (!flushQueued_) {
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, &CConverterDialog::FlushLog, Qt::QueuedConnection);
     }
 }
 
-void CConverterDialog::RepaintLog() {
+void CConverterDialog::FlushLog() {
+    flushQueued_ = false;
+    if (inControl_ < shownLog_.size()) {
+        QTextCursor end(log_->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(LogText(shownLog_.data() + inControl_, shownLog_.size() - inControl_));
+        inControl_ = shownLog_.size();
+    }
     log_->viewport()->repaint();
     lastRepaint_.restart();
 }

@@ -50,6 +50,8 @@ public:
     // run costs time in proportion to its log; anything else replaces the whole text. The view
     // is not scrolled.
     void ShowLog(const std::string& runLog);
+    // Puts what ShowLog has not yet put into the log control there, and repaints it.
+    void FlushLog();
 
     // The window menu on desktops where the window manager owns the real one: a separator and
     // the About item.
@@ -80,7 +82,6 @@ public slots:
 private:
     void Run(std::unique_ptr<DialogRunHost> host);
     void AddSystemMenuItem();
-    void RepaintLog();
 
     // About one display frame.
     static constexpr qint64 kFrameMs = 16;
@@ -96,6 +97,8 @@ private:
     bool noPrompt_ = true;
 
     std::string shownLog_;
+    std::size_t inControl_ = 0;  // bytes of shownLog_ that the log control holds
+    bool flushQueued_ = false;
     QElapsedTimer lastRepaint_;
     bool converting_ = false;
     bool closeAfterRun_ = false;

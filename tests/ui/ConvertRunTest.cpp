@@ -125,6 +125,9 @@ TEST_F(ConvertRunTest, PromptRunThroughTheRealSaveDialog) {
                                   QStringList{QStringLiteral("Comma Seperated (*.CSV)")});
                         auto* edit = save.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                         EXPECT_TRUE(edit->text().isEmpty());
+                        // The user sees the load's outcome before being asked.
+                        EXPECT_EQ(dialog.ControlText(),
+                                  Q("Loading: " + folder + "/run1.lpt...Done\n"));
                     })
         .FileDialog(Q(out), QStringLiteral("second.csv"),
                     [&](QFileDialog& save) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <deque>
@@ -64,8 +65,14 @@ public:
     RunScript script;
 
     QWidget* Get(int id) const { return Control(id); }
-    QString LogText() const {
+    // What the log control holds right now.
+    QString ControlText() const {
         return static_cast<QPlainTextEdit*>(Control(ResourceIds::IDC_LOG))->toPlainText();
+    }
+    // What it holds once the events pending for the dialog are handled.
+    QString LogText() {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        return ControlText();
     }
 
 protected:
