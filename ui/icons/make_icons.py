@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws Quorrel's icon (a sheet with a falling noise curve above rows of figures) at 16 and 32
-pixels in a 16-colour palette and writes quorrel-16.png and quorrel-32.png beside this script.
-The Windows .ico is made from the two with:  convert quorrel-16.png quorrel-32.png quorrel.ico"""
+pixels in a 16-colour palette and writes quorrel-16.png, quorrel-32.png and quorrel.ico (both
+sizes, 4 bits per pixel with a transparency mask) beside this script."""
 import os
 import struct
 import zlib
@@ -87,7 +87,44 @@ def png(px):
             + chunk(b"IEND", b""))
 
 
+def ico_image(px):
+    size = len(px)
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
+    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+    xor = b""
+    for row in reversed(px):  # bottom-up
+        line = bytearray()
+        for i in range(0, size, 2):
+            line.append((row[i] << 4) | row[i + 1])
+        xor += bytes(line) + b"\0" * ((-len(line)) % 4)
+    mask = b""
+    for row in reversed(px):
+        bits = 0
+        line = bytearray()
+        for i, c in enumerate(row):
+            bits = (bits << 1) | (1 if c == CLEAR else 0)
+            if i % 8 == 7:
+                line.append(bits)
+                bits = 0
+        mask += bytes(line) + b"\0" * ((-len(line)) % 4)
+    return header + palette + xor + mask
+
+
+def ico(images):
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    data = b""
+    for px in images:
+        body = ico_image(px)
+        size = len(px)
+        out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(body), offset + len(data))
+        data += body
+    return out + data
+
+
 here = os.path.dirname(os.path.abspath(__file__))
 for n in (16, 32):
     with open(os.path.join(here, f"quorrel-{n}.png"), "wb") as f:
         f.write(png(draw(n)))
+with open(os.path.join(here, "quorrel.ico"), "wb") as f:
+    f.write(ico([draw(16), draw(32)]))
