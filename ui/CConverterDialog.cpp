@@ -218,8 +218,9 @@ void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
 }
 
 void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
-    // The reader's message boxes have no owner, so the window takes input while one is shown;
-    // a second run must not start inside the first, and closing waits for the run to end.
+    // A run holds the dialog until it ends. Its dialog boxes run event loops of their own, and a
+    // Convert, a drop or a close that reaches the dialog from one of them must neither start a
+    // second run inside the first nor take the window away under it: a close waits for the end.
     converting_ = true;
     ::ConvertSelectedFiles(*host);
     host.reset();
