@@ -4,10 +4,6 @@
 // Every figure is the wall-clock time of the whole process, start to exit.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,31 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `args` as a child process with its standard output on /dev/null; true when it exits 0.
-bool Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // A folder of `files` traces of `points` points each, their CSVs as quorrel-convert writes them,
 // and an empty folder for each contender's output.
@@ -74,14 +52,14 @@ const Corpus& CorpusFor(int files, int points) {
         std::snprintf(name, sizeof name, "/run%04d.lpt", i);
         TraceBuilder().Block(block).Write(c.traces + name);
     }
-    if (!Spawn({QUORREL_CONVERT_PROGRAM, "--output-dir", c.csv, c.traces})) return c;
+    if (!ChildProcess::Run({QUORREL_CONVERT_PROGRAM, "--output-dir", c.csv, c.traces})) return c;
     for (const auto& entry : fs::directory_iterator(c.csv)) {
         c.csvFiles.push_back(entry.path().string());
         c.csvBytes += static_cast<std::int64_t>(entry.file_size());
     }
     c.ready = static_cast<int>(c.csvFiles.size()) == files;
     // The yardstick must write the very same bytes.
-    if (c.ready && Spawn({REFERENCE_CONVERTER_PROGRAM, c.traces, c.referenceOut})) {
+    if (c.ready && ChildProcess::Run({REFERENCE_CONVERTER_PROGRAM, c.traces, c.referenceOut})) {
         const fs::path name = fs::path(c.csvFiles.front()).filename();
         if (ReadFile(c.csvFiles.front()) != ReadFile((fs::path(c.referenceOut) / name).string())) {
             std::fprintf(stderr, "reference_converter writes other bytes than quorrel-convert\n");
@@ -106,7 +84,7 @@ void Measure(benchmark::State& state, const Corpus& c, const std::vector<std::st
             fs::create_directory(out);
             state.ResumeTiming();
         }
-        if (!Spawn(command)) {
+        if (!ChildProcess::Run(command)) {
             state.SkipWithError(("failed: " + command[0]).c_str());
             return;
         }

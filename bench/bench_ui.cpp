@@ -5,10 +5,6 @@
 // window may take at most twice what the command line takes, process start included.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -20,10 +16,9 @@
 #include <vector>
 
 #include "CConverterDialog.h"
+#include "ChildProcess.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,23 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 2000;
 constexpr int kPoints = 16;
-
-// Runs `args` with its standard output on /dev/null; true when it exits 0.
-bool Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 struct Corpus {
     TempDir root;
@@ -67,7 +45,7 @@ const Corpus& TheCorpus() {
             corpus.paths.push_back(corpus.root / name);
         }
         // Both contenders then write over the CSVs of the run before.
-        Spawn({QUORREL_CONVERT_PROGRAM, corpus.root.Path().string()});
+        ChildProcess::Run({QUORREL_CONVERT_PROGRAM, corpus.root.Path().string()});
     }
     return corpus;
 }
@@ -100,7 +78,7 @@ void BM_CommandLineRun(benchmark::State& state) {
     const std::string folder = corpus.root.Path().string();
     for (auto _ : state) {
         const auto start = Clock::now();
-        if (!Spawn({QUORREL_CONVERT_PROGRAM, folder})) {
+        if (!ChildProcess::Run({QUORREL_CONVERT_PROGRAM, folder})) {
             state.SkipWithError("quorrel-convert failed");
             return;
         }

@@ -41,13 +41,6 @@ std::string Quote(const std::string& arg) {
 #endif
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {10.0f, -80000}};
 
 void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points = kPoints) {

@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 // The path of `name` inside `folder` as the run sees it, with "/" between.
 std::string In(const fs::path& folder, const std::string& name) {
     return folder.generic_string() + "/" + name;

@@ -38,13 +38,6 @@ const Points kB = {{20.0f, -1}, {200.0f, -2}};
 const Message kNameBox = {"Please specify a filename", "Error"};
 const Message kMemoryBox = {"Not enough memory\n", "Error"};
 
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 class LoadTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -24,4 +24,6 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(const std::string& name) const { return (path_ / name).string(); }
+std::string TempDir::operator/(const std::string& name) const {
+    return (path_ / name).string();
+}

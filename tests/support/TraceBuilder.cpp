@@ -84,7 +84,9 @@ std::vector<unsigned char> TraceBuilder::Bytes() const {
     return out;
 }
 
-void TraceBuilder::Write(const std::string& path) const { WriteBytes(path, Bytes()); }
+void TraceBuilder::Write(const std::string& path) const {
+    WriteBytes(path, Bytes());
+}
 
 std::vector<TracePoint> TraceBuilder::Curve(int count, double fromHz, double toHz, double fromDb,
                                             double toDb) {
@@ -94,10 +96,11 @@ std::vector<TracePoint> TraceBuilder::Curve(int count, double fromHz, double toH
         const double t = count > 1 ? static_cast<double>(k) / (count - 1) : 0.0;
         const double hz = fromHz * std::pow(toHz / fromHz, t);
         // A 1/f region that flattens into a floor, with a little ripple.
-        const double db = fromDb + (toDb - fromDb) * (1.0 - std::exp(-4.0 * t)) /
-                                       (1.0 - std::exp(-4.0)) +
+        const double db = fromDb +
+                          (toDb - fromDb) * (1.0 - std::exp(-4.0 * t)) / (1.0 - std::exp(-4.0)) +
                           0.35 * std::sin(k * 0.7);
-        points.push_back({static_cast<float>(hz), static_cast<std::int32_t>(std::lround(db * 1000))});
+        points.push_back(
+            {static_cast<float>(hz), static_cast<std::int32_t>(std::lround(db * 1000))});
     }
     return points;
 }
@@ -114,4 +117,11 @@ std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
 }

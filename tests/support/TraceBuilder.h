@@ -69,3 +69,5 @@ private:
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 // The whole content of `path`; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::string& path);
+// `text` with the letters a-z turned into A-Z, as the reader turns a path.
+std::string Upper(std::string text);
