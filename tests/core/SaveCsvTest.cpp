@@ -99,15 +99,32 @@ TEST_F(SaveCsvTest, TargetThatCannotBeWrittenFailsSilentlyAndLeavesNothing) {
 }
 
 TEST_F(SaveCsvTest, ReadOnlyTargetIsLeftAlone) {
-#ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
-#endif
     WriteBytes(dir / "out.csv", {'o', 'l', 'd'});
     fs::permissions(dir.Path() / "out.csv",
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     trace.points = {{1.0f, 1}};
-    EXPECT_FALSE(trace.SaveCsv((dir / "out.csv").c_str()));
+    const std::string target = dir / "out.csv";
+#ifndef _WIN32
+    if (geteuid() == 0) {
+        // Root may write any file: save as an ordinary user instead, in a child process, into a
+        // folder that user may write to.
+        fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            _exit(trace.SaveCsv(target.c_str()) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a read-only target was replaced";
+    } else
+#endif
+    {
+        EXPECT_FALSE(trace.SaveCsv(target.c_str()));
+    }
     fs::permissions(dir.Path() / "out.csv", fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(ReadFile(dir / "out.csv"), "old");
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.csv"});
