@@ -34,9 +34,7 @@ int main(int argc, char** argv) {
     // The reader's messages: "Error: " and the text, on a line of its own.
     WarningHook::Install([&host](std::string_view text, std::string_view) {
         host.BeforeMessage();
-        const bool endsInLineFeed = !text.empty() && text.back() == '\n';
-        std::fprintf(stderr, "Error: %.*s%s", static_cast<int>(text.size()), text.data(),
-                     endsInLineFeed ? "" : "\n");
+        WarningHook::Print(stderr, "Error", text);
     });
     const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir});
     WarningHook::Install(nullptr);

@@ -11,21 +11,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Opens `path` for binary writing only when no file of that name exists yet.
-std::FILE* CreateNew(const fs::path& path) {
+// Opens `path` with the stdio `mode` ("wbx": a new file only; "wb": in place; "ab": append).
+std::FILE* Open(const fs::path& path, const char* mode) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wbx");
+    wchar_t wideMode[4] = {};
+    for (int i = 0; i < 3 && mode[i] != '\0'; ++i) wideMode[i] = static_cast<wchar_t>(mode[i]);
+    return _wfopen(path.c_str(), wideMode);
 #else
-    return std::fopen(path.c_str(), "wbx");
-#endif
-}
-
-// Opens an existing file for writing in place (a device or a pipe, which cannot be replaced).
-std::FILE* OpenInPlace(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
-#else
-    return std::fopen(path.c_str(), "wb");
+    return std::fopen(path.c_str(), mode);
 #endif
 }
 
@@ -40,11 +33,7 @@ bool WriteAndClose(std::FILE* file, std::string_view bytes) {
 
 // Opens an existing file for appending, which writes nothing and proves it may be written.
 bool CanWrite(const fs::path& path) {
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"ab");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-#endif
+    std::FILE* file = Open(path, "ab");
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
@@ -77,7 +66,7 @@ std::FILE* CreateBeside(const fs::path& target, fs::path& created) {
         fs::path candidate = target;
         candidate += suffix;
         errno = 0;
-        if (std::FILE* file = CreateNew(candidate)) {
+        if (std::FILE* file = Open(candidate, "wbx")) {
             created = candidate;
             return file;
         }
@@ -103,7 +92,7 @@ bool SaveFile::Replace(const std::string& target, std::string_view bytes) {
     if (exists && !fs::is_regular_file(existing)) {
         // Not a file on disk (a device such as the null device, a pipe): there is nothing to
         // replace and nothing to keep, so the bytes go straight into it.
-        std::FILE* file = OpenInPlace(where);
+        std::FILE* file = Open(where, "wb");
         return file != nullptr && WriteAndClose(file, bytes);
     }
     if (exists && !CanWrite(where)) return false;

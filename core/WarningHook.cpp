@@ -19,8 +19,11 @@ void WarningHook::Show(std::string_view text, std::string_view caption) {
         Current()(text, caption);
         return;
     }
-    // "Caption: text", one line feed at the end whether or not the text brings its own.
+    Print(stderr, caption, text);
+}
+
+void WarningHook::Print(std::FILE* stream, std::string_view caption, std::string_view text) {
     const bool endsInLineFeed = !text.empty() && text.back() == '\n';
-    std::fprintf(stderr, "%.*s: %.*s%s", static_cast<int>(caption.size()), caption.data(),
+    std::fprintf(stream, "%.*s: %.*s%s", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data(), endsInLineFeed ? "" : "\n");
 }

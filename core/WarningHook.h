@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <string_view>
 
@@ -13,4 +14,8 @@ public:
     // Installs `handler` (an empty one restores the default) and returns the previous one.
     static Handler Install(Handler handler);
     static void Show(std::string_view text, std::string_view caption);
+
+    // Writes "caption: text" to `stream` as one line: a text's own final line feed is not
+    // doubled. The default handler's output, for front ends that write to a terminal.
+    static void Print(std::FILE* stream, std::string_view caption, std::string_view text);
 };

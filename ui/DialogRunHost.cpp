@@ -14,27 +14,31 @@ const char* const DialogRunHost::kSaveSuffix = "csv";
 const char* const DialogRunHost::kAbortText = "Would you like to abort?";
 const char* const DialogRunHost::kAbortCaption = "Abort";
 
+namespace {
+
+// Qt's own dialogs everywhere: the desktops' native ones tell the case of names apart in their
+// filters, and a trace may be called RUN1.LPT or run1.lpt.
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget& owner, QFileDialog::AcceptMode acceptMode,
+                                            QFileDialog::FileMode fileMode, const char* filter) {
+    auto dialog = std::make_unique<QFileDialog>(&owner);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(acceptMode);
+    dialog->setFileMode(fileMode);
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+    dialog->setNameFilter(QString::fromLatin1(filter));
+    return dialog;
+}
+
+}  // namespace
+
 DialogRunHost::DialogRunHost(CConverterDialog& dialog)
     : dialog_(dialog),
-      openDialog_(std::make_unique<QFileDialog>(&dialog)),
-      saveDialog_(std::make_unique<QFileDialog>(&dialog)) {
-    // Qt's own dialogs everywhere: the desktops' native ones tell the case of names apart in
-    // their filters, and a trace may be called RUN1.LPT or run1.lpt.
-    QFileDialog& open = *openDialog_;
-    open.setOption(QFileDialog::DontUseNativeDialog);
-    open.setAcceptMode(QFileDialog::AcceptOpen);
-    open.setFileMode(QFileDialog::ExistingFiles);
-    open.setFilter(open.filter() & ~QDir::CaseSensitive);
-    open.setNameFilter(QString::fromLatin1(kOpenFilter));
-    open.selectFile(QString::fromLatin1(kOpenNameField));
-
-    QFileDialog& save = *saveDialog_;
-    save.setOption(QFileDialog::DontUseNativeDialog);
-    save.setAcceptMode(QFileDialog::AcceptSave);
-    save.setFileMode(QFileDialog::AnyFile);
-    save.setFilter(save.filter() & ~QDir::CaseSensitive);
-    save.setNameFilter(QString::fromLatin1(kSaveFilter));
-    save.setDefaultSuffix(QString::fromLatin1(kSaveSuffix));
+      openDialog_(
+          MakeFileDialog(dialog, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, kOpenFilter)),
+      saveDialog_(
+          MakeFileDialog(dialog, QFileDialog::AcceptSave, QFileDialog::AnyFile, kSaveFilter)) {
+    openDialog_->selectFile(QString::fromLatin1(kOpenNameField));
+    saveDialog_->setDefaultSuffix(QString::fromLatin1(kSaveSuffix));
 }
 
 DialogRunHost::~DialogRunHost() = default;
