@@ -32,4 +32,13 @@ public:
 
     // "Would you like to abort?": true for Yes.
     virtual bool AskAbort() = 0;
+
+    // Why the step just logged as "...Fail!" failed: `path` is the trace (a failed load) or the
+    // output (a failed save: as the log shows it when named automatically, the chosen path when
+    // asked for); `reason` is worded for a user. Called right after the log that ends in that
+    // "...Fail!" was shown. The log's text never carries the reason.
+    virtual void ReportFailure(const std::string& path, const std::string& reason) {
+        (void)path;
+        (void)reason;
+    }
 };

@@ -44,11 +44,20 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
-// Writes the trace to `target`, refusing to write over the trace file it came from.
+constexpr char kOwnTrace[] = "the output would be the trace itself";
+constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
+
+// Writes the trace to `target`, refusing to write over the trace file it came from. On failure
+// `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
-                      const std::string& tracePath) {
-    if (SameFile(target, tracePath)) return false;
-    return trace.SaveCsv(target.c_str());
+                      const std::string& tracePath, std::string& reason) {
+    if (SameFile(target, tracePath)) {
+        reason = kOwnTrace;
+        return false;
+    }
+    if (trace.SaveCsv(target.c_str())) return true;
+    reason = trace.LastError();
+    return false;
 }
 
 }  // namespace
@@ -87,6 +96,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
         if (!host.Trace().LoadTrace(current.data())) {
             runLog += kFail;
             host.ShowLog(runLog);
+            host.ReportFailure(chosen, host.Trace().LastError());
             ++summary.errorCount;
             continue;
         }
@@ -95,6 +105,8 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
 
         const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
         bool saved;
+        std::string outputPath;  // as a failure report names it
+        std::string reason;
         if (host.NoPrompt()) {
             const std::string automatic = OutputNaming::Automatic(current);
             std::string shown;
@@ -108,10 +120,15 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             }
             runLog += kSaving;
             runLog += shown;
+            outputPath = shown;
             const std::string key = OutputKey(target);
             const auto earlier = written.find(key);
-            saved = (earlier == written.end() || SameFile(earlier->second, tracePath)) &&
-                    SaveUnlessSource(host.Trace(), target, tracePath);
+            if (earlier != written.end() && !SameFile(earlier->second, tracePath)) {
+                saved = false;
+                reason = kTakenInRun;
+            } else {
+                saved = SaveUnlessSource(host.Trace(), target, tracePath, reason);
+            }
             if (saved) written.emplace(key, tracePath);
         } else {
             const std::string title = "Save conversion for '" + current + "' as ...";
@@ -125,7 +142,8 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             }
             runLog += kSaving;
             runLog += OutputNaming::FileName(*target);
-            saved = SaveUnlessSource(host.Trace(), *target, tracePath);
+            outputPath = *target;
+            saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason);
         }
         if (saved) {
             runLog += kSaveDone;
@@ -134,6 +152,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             ++summary.errorCount;
         }
         host.ShowLog(runLog);
+        if (!saved) host.ReportFailure(outputPath, reason);
     }
 
     char line[128];

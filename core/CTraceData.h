@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "TracePoint.h"
@@ -21,5 +22,12 @@ public:
     // ends). The target is replaced only once the whole file is written; false on any failure.
     bool SaveCsv(const char* path) const;
 
+    // Why the last LoadTrace or SaveCsv failed, worded for a user ("No such file or directory",
+    // "the file header is not a trace's: ..."); empty after a success.
+    const std::string& LastError() const { return lastError_; }
+
     std::vector<TracePoint> points;
+
+private:
+    mutable std::string lastError_;
 };
