@@ -49,6 +49,20 @@ void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points = kP
     TraceBuilder().Block(block).Write(path.string());
 }
 
+// The reason on the line "quorrel-convert: PATH: reason" of `err`; empty when there is none.
+std::string FailureReason(const std::string& err, const std::string& path) {
+    const std::string start = "quorrel-convert: " + path + ": ";
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        if (err.compare(at, start.size(), start) == 0 && at + start.size() < end) {
+            return err.substr(at + start.size(), end - at - start.size());
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
 class QuorrelConvertTest : public ::testing::Test {
 protected:
     // Runs the program in the temporary folder with `args`.
@@ -99,7 +113,8 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
                          "A.csv...Done\n\n"
                          "Loading: traces/c.Lpt...Fail!\n\n"
                          "\n3 file(s) processed with 1 error(s). Operation Completed.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_NE(FailureReason(r.err, "traces/c.Lpt"), "");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // that line alone
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ReadFile((traces / "B.csv").string()), CsvText::Format(kPoints));
     EXPECT_EQ(ReadFile((traces / "A.csv").string()), CsvText::Format({{2.0f, 1}}));
@@ -121,9 +136,12 @@ TEST_F(QuorrelConvertTest, ReaderMessagesGoToStandardErrorAndAnEmptyFolderIsRepo
               "Loading: trace.dat...Fail!\n\n"
               "Loading: good.lpt...Done\nSaving: GOOD.csv...Done\n\n"
               "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
-    EXPECT_EQ(r.err,
-              "quorrel-convert: no trace files (*.lpt) in folder empty\n"
-              "Error: Please specify a filename\n");
+    EXPECT_EQ(r.err.rfind("quorrel-convert: no trace files (*.lpt) in folder empty\n"
+                          "Error: Please specify a filename\n"
+                          "quorrel-convert: trace.dat: ",
+                          0),
+              0u);
+    EXPECT_NE(FailureReason(r.err, "trace.dat"), "");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(fs::exists(tmp.Path() / "GOOD.csv"));
 }
@@ -164,6 +182,8 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
         {"--output-dir"},
         {"--output-dir", "missing", "a.lpt"},
         {"--output-dir", "a.lpt", "a.lpt"},  // a file, not a folder
+        {"a.lpt", "", "a.lpt"},
+        {"--", ""},
     };
     for (const auto& args : cases) {
         std::string command;
