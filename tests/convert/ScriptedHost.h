@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CTraceData.h"
@@ -25,8 +26,10 @@ public:
     std::deque<bool> abortAnswers;
 
     // Everything that happened, in order: "show:" + log, "open", "save:" + title, "abort",
-    // "noPrompt".
+    // "noPrompt", "fail:" + path.
     std::vector<std::string> events;
+    // Every failure reported, in order: the path and the reason.
+    std::vector<std::pair<std::string, std::string>> failures;
     // Every text shown, in order.
     std::vector<std::string> shown;
     // When set, whether this file existed at each ShowLog, in order.
@@ -68,6 +71,11 @@ public:
         const bool answer = abortAnswers.front();
         abortAnswers.pop_front();
         return answer;
+    }
+
+    void ReportFailure(const std::string& path, const std::string& reason) override {
+        events.push_back("fail:" + path);
+        failures.emplace_back(path, reason);
     }
 
     const std::string& LastLog() const { return shown.back(); }
