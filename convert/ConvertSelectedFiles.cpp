@@ -88,17 +88,22 @@ void ConvertSelectedFiles(ConvertHost& host) {
 ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options) {
     ConvertSummary summary;
     RunLog log;
-    const bool started = log.Start();
+    bool ready = log.Start();
     Show(host, log);
 
     std::optional<std::vector<std::string>> selection;
     std::string noMemory;
-    try {
-        // Without room for its closing texts the run could not tell its outcome: it ends here.
-        if (!started) throw std::bad_alloc();
-        noMemory = kNoMemory;
-        selection = host.AskOpenFiles();
-    } catch (const std::bad_alloc&) {
+    if (ready) {
+        try {
+            noMemory = kNoMemory;
+            selection = host.AskOpenFiles();
+        } catch (const std::bad_alloc&) {
+            ready = false;
+        }
+    }
+    // Without memory for its closing texts and its selection the run could not tell its outcome:
+    // it ends before it begins, with nothing logged.
+    if (!ready) {
         summary.aborted = true;
         summary.outOfMemory = true;
         return summary;
