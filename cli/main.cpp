@@ -10,6 +10,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
+#include "RunLog.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
 
@@ -27,8 +28,10 @@ int Run(int argc, char** argv) {
             std::printf("quorrel-convert %s\n", QUORREL_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
         case CommandLine::Action::UsageError:
-            std::fprintf(stderr, "quorrel-convert: %s\n\n%s", line.error.c_str(),
-                         CommandLine::Usage());
+            // The error may quote an argument: its control characters are escaped as in the log.
+            std::fputs("quorrel-convert: ", stderr);
+            RunLog::PrintShown(stderr, line.error);
+            std::fprintf(stderr, "\n\n%s", CommandLine::Usage());
             return 2;
         case CommandLine::Action::Convert:
             break;

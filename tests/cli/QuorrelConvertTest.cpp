@@ -250,7 +250,7 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
     WriteTrace(tmp.Path() / "a.lpt");
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"--bogus", "a.lpt"},
+        {"--bogus\x1b[2J", "a.lpt"},
         {"--output-dir"},
         {"--output-dir", "missing", "a.lpt"},
         {"--output-dir", "a.lpt", "a.lpt"},  // a file, not a folder
@@ -269,6 +269,9 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
             << command;
     }
     EXPECT_FALSE(fs::exists(tmp.Path() / "A.csv"));
+    EXPECT_EQ(
+        Run({"--bogus\x1b[2J"}).err.rfind("quorrel-convert: unknown option '--bogus\\x1B[2J'\n", 0),
+        0u);
 }
 
 TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
