@@ -57,10 +57,11 @@ constexpr char kTakenInRun[] = "another trace of this run was saved under this n
 // trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
 // to the trace is not: the save replaces the link.
 bool IsTraceItself(const std::string& target, const std::string& tracePath) {
-    if (OutputKey(target) == OutputKey(tracePath)) return true;
     std::error_code ec;
-    if (fs::is_symlink(fs::symlink_status(Utf8Path::ToPath(target), ec))) return false;
-    return SameFile(target, tracePath);
+    if (!fs::is_symlink(fs::symlink_status(Utf8Path::ToPath(target), ec))) {
+        return SameFile(target, tracePath);
+    }
+    return OutputKey(target) == OutputKey(tracePath);
 }
 
 // Writes the trace to `target`, refusing to write over the trace file it came from. On failure
