@@ -10,6 +10,7 @@
 #include "FileLookup.h"
 #include "OutputNaming.h"
 #include "RunLog.h"
+#include "Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -27,10 +28,10 @@ bool EndsInLpt(const std::string& name) {
 bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::string>& names,
                                 std::string& error) {
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(Utf8Path::ToPath(folder), ec);
     const fs::directory_iterator end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = Utf8Path::FromPath(it->path().filename());
         if (!EndsInLpt(name)) continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
@@ -61,10 +62,10 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
 void TraceSelection::Add(const std::string& path, std::vector<std::string>& files,
                          std::FILE* errors, bool& failed) {
     std::error_code ec;
-    std::string real = path;
-    if (!fs::is_directory(fs::path(path), ec)) {
+    std::string real = path;  // the folder as it is spelled on disk
+    if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
         const auto found = FileLookup::Resolve(path);
-        if (!found || !fs::is_directory(fs::path(*found), ec)) {
+        if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) {
             files.push_back(path);
             return;
         }
@@ -83,8 +84,9 @@ void TraceSelection::Add(const std::string& path, std::vector<std::string>& file
         std::fputc('\n', errors);
         return;
     }
-    // A folder is taken whole or not at all.
-    for (std::string& name : names) name = OutputNaming::Join(path, name);
+    // Under the folder's own spelling, each file opens as named, with no lookup. A folder is
+    // taken whole or not at all.
+    for (std::string& name : names) name = OutputNaming::Join(real, name);
     files.reserve(files.size() + names.size());
     files.insert(files.end(), std::make_move_iterator(names.begin()),
                  std::make_move_iterator(names.end()));

@@ -9,9 +9,10 @@ class TraceSelection {
 public:
     // A file stays as it is; a folder stands for the files directly inside it whose names end
     // in ".lpt" in any case, in byte order of their names, each as FOLDER/NAME with one "/"
-    // between. A folder without such files is reported on `errors`. A folder that cannot be
-    // read, or a PATH that cannot be taken for want of memory, gives its failure line there and
-    // sets `failed`; the other PATHs are taken all the same.
+    // between, FOLDER spelled as on disk when it was typed in another case. A folder without such
+    // files is reported on `errors`. A folder that cannot be read, or a PATH that cannot be taken
+    // for want of memory, gives its failure line there and sets `failed`; the other PATHs are
+    // taken all the same.
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
                                            bool& failed);
 

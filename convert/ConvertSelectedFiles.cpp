@@ -14,6 +14,7 @@
 #include "FileLookup.h"
 #include "OutputNaming.h"
 #include "RunLog.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -28,11 +29,16 @@ constexpr char kSelectionCancelled[] = "0 file(s) processed. Operation Aborted!\
 constexpr char kCompleted[] = "\r\n%d file(s) processed with %d error(s). Operation Completed.\r\n";
 constexpr char kAborted[] = "\r\n%d file(s) processed with %d error(s). Operation Aborted!\r\n";
 
-// A key under which two spellings of one output path compare equal.
+// A key under which every spelling of one output file compares equal: the real folder, found
+// through links and aliases, and the file name. A link at the name itself is not followed, as
+// the save replaces such a link.
 std::string OutputKey(const std::string& path) {
+    const fs::path where = Utf8Path::ToPath(path);
+    const fs::path folder = where.has_parent_path() ? where.parent_path() : fs::path(".");
     std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(path), ec);
-    std::string key = (ec ? fs::path(path) : absolute).lexically_normal().string();
+    fs::path real = fs::canonical(folder, ec);
+    if (ec) real = fs::absolute(folder, ec).lexically_normal();
+    std::string key = Utf8Path::FromPath(real / where.filename());
 #ifdef _WIN32
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -43,7 +49,7 @@ std::string OutputKey(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec);
+    return fs::equivalent(Utf8Path::ToPath(a), Utf8Path::ToPath(b), ec);
 }
 
 constexpr char kOwnTrace[] = "the output would be the trace itself";
@@ -66,11 +72,22 @@ void Report(ConvertHost& host, const std::string& path, const std::string& reaso
     }
 }
 
+// True when saving to `target` would write over the trace file at `tracePath`: the target is the
+// trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
+// to the trace is not: the save replaces the link.
+bool IsTraceItself(const std::string& target, const std::string& tracePath) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(Utf8Path::ToPath(target), ec))) {
+        return SameFile(target, tracePath);
+    }
+    return OutputKey(target) == OutputKey(tracePath);
+}
+
 // Writes the trace to `target`, refusing to write over the trace file it came from. On failure
 // `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
                       const std::string& tracePath, std::string& reason) {
-    if (SameFile(target, tracePath)) {
+    if (IsTraceItself(target, tracePath)) {
         reason = kOwnTrace;
         return false;
     }

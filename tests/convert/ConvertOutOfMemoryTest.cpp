@@ -159,7 +159,6 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
     }
     WarningHook::Install(previous);
     EXPECT_GT(grants, 10);
-
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "CTraceData.h"
@@ -28,8 +27,8 @@ public:
     // Everything that happened, in order: "show:" + log, "open", "save:" + title, "abort",
     // "noPrompt", "fail:" + path.
     std::vector<std::string> events;
-    // Every failure reported, in order: the path and the reason.
-    std::vector<std::pair<std::string, std::string>> failures;
+    // Every failure reported, in order: path + ": " + reason.
+    std::vector<std::string> failures;
     // Every text shown, in order.
     std::vector<std::string> shown;
     // When set, whether this file existed at each ShowLog, in order.
@@ -75,7 +74,7 @@ public:
 
     void ReportFailure(const std::string& path, const std::string& reason) override {
         events.push_back("fail:" + path);
-        failures.emplace_back(path, reason);
+        failures.push_back(path + ": " + reason);
     }
 
     const std::string& LastLog() const { return shown.back(); }
