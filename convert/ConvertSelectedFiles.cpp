@@ -186,9 +186,12 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                     saved = false;
                     reason = kTakenInRun;
                 } else {
+                    // Recorded before the save, so that no CSV is written that the run could not
+                    // remember for want of memory.
+                    const auto [entry, added] = written.try_emplace(key, tracePath);
                     saved = SaveUnlessSource(host.Trace(), target, tracePath, reason);
+                    if (!saved && added) written.erase(entry);
                 }
-                if (saved) written.emplace(key, tracePath);
             } else {
                 const std::string title = "Save conversion for '" + current + "' as ...";
                 const std::optional<std::string> target = host.AskSaveFile(title);

@@ -146,9 +146,12 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
                   3u + Count(log, "Saving: "));
         EXPECT_EQ(Count(log, "...Fail!"), static_cast<std::size_t>(summary.errorCount));
         EXPECT_EQ(host.failures.size(), static_cast<std::size_t>(summary.errorCount));
+        // A CSV is on disk exactly when the log says it was saved.
         for (const char* csv : {"A.csv", "B.csv", "C.csv"}) {
             if (log.find(Upper(tmp.Path().string()) + "/" + csv + "...Done") != std::string::npos) {
                 EXPECT_EQ(ReadFile(tmp / csv), CsvText::Format(points)) << csv;
+            } else {
+                EXPECT_FALSE(fs::exists(tmp.Path() / csv)) << csv;
             }
         }
         if (!failedOne) {
