@@ -127,6 +127,7 @@ TEST_F(MainDialogTest, EnterOnConvertStartsARunInsteadOfQuitting) {
     dialog.script.open = std::optional<std::vector<std::string>>{};
     dialog.Get(IDC_CONVERT)->setFocus();
     QTest::keyClick(dialog.Get(IDC_CONVERT), Qt::Key_Return);
+    ASSERT_TRUE(dialog.WaitForRunEnd());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.script.openAsked, 1);
     EXPECT_EQ(dialog.LogText(), QStringLiteral("0 file(s) processed. Operation Aborted!\n"));
@@ -169,9 +170,10 @@ TEST_F(MainDialogTest, LogAppendsWhatTheRunAddedAndReplacesAnythingElse) {
         dialog.ShowLog(runLog);
     }
     EXPECT_EQ(dialog.LogText(), Shown(runLog));
-    // The run does not scroll: the view stays where it was, at the top or where the user left it.
+    // The newest line stays in view; a view that the user moved elsewhere stays there.
     QScrollBar* bar = Log()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(bar->maximum() / 2);
     const int userPosition = bar->value();
     runLog += "\r\n300 file(s) processed with 0 error(s). Operation Completed.\r\n";
