@@ -1,12 +1,15 @@
 // The window's Convert run against quorrel-convert over the same 2,000 small traces, side by
 // side. The window runs on the offscreen platform, shown, with the selection given to its host
-// as a drop gives it, so every step updates and repaints the log as on a desktop. The figure is
-// the wall-clock time of one whole run, over the CSVs of the run before, the mean of 5 runs; the
-// window may take at most twice what the command line takes, process start included.
+// as a drop gives it; the run works on its own thread while the window's event loop takes its
+// log into the control once a frame, as on a desktop. The figure is the wall-clock time of one
+// whole run, from the start to the summary in the control, over the CSVs of the run before, the
+// mean of 5 runs; the window may take at most 1.5 times what the command line takes, process
+// start included.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +29,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kFiles = 2000;
+constexpr double kMostRatio = 1.5;
 constexpr int kPoints = 16;
 
 struct Corpus {
@@ -60,8 +64,11 @@ void BM_WindowRun(benchmark::State& state) {
     dialog.show();
     QApplication::processEvents();
     for (auto _ : state) {
+        QEventLoop loop;
+        QObject::connect(&dialog, &CConverterDialog::RunEnded, &loop, &QEventLoop::quit);
         const auto start = Clock::now();
         dialog.ConvertFiles(corpus.paths);
+        loop.exec();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         windowSeconds += seconds;
@@ -110,7 +117,7 @@ int main(int argc, char** argv) {
     const double ratio = window / commandLine;
     std::printf(
         "%d traces, mean of the runs: window %.0f ms, quorrel-convert %.0f ms, "
-        "window/quorrel-convert %.2f (at most 2.00)\n",
-        kFiles, window * 1000.0, commandLine * 1000.0, ratio);
-    return ratio <= 2.0 ? 0 : 1;
+        "window/quorrel-convert %.2f (at most %.2f)\n",
+        kFiles, window * 1000.0, commandLine * 1000.0, ratio, kMostRatio);
+    return ratio <= kMostRatio ? 0 : 1;
 }
