@@ -121,7 +121,7 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     setFont(DialogUnits::TemplateFont());
     setAcceptDrops(true);
 
-    const DialogUnits du(font());
+    const DialogUnits du(font(), devicePixelRatioF());
     setFixedSize(du.Size(kWidth, kHeight));
 
     // Template order, which is also the tab order.
