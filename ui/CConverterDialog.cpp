@@ -153,7 +153,14 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    log_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The edit control's border: one plain line in the style's outline colour. Filled rather
+    // than stroked, so that on a screen scaled by a fraction the right and bottom lines stay
+    // whole instead of falling between device pixels under the scroll bar.
+    log_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    log_->setLineWidth(1);
+    QPalette logPalette = log_->palette();
+    logPalette.setColor(QPalette::WindowText, logPalette.color(QPalette::Window).darker(140));
+    log_->setPalette(logPalette);
     log_->setTabChangesFocus(true);
     log_->setUndoRedoEnabled(false);
     log_->setContextMenuPolicy(Qt::CustomContextMenu);

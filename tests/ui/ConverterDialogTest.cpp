@@ -26,6 +26,22 @@ TEST(DialogUnits, ConvertsWithTheBaseUnitsRoundingToNearest) {
     }
 }
 
+// On a screen scaled by a fraction, edges go to the nearest pixel that is a whole device pixel.
+TEST(DialogUnits, PutsEdgesOnWholeDevicePixels) {
+    struct Case {
+        qreal ratio;
+        int step;
+        QRect pixels;  // of the rectangle 7, 63, 321 x 47 at base units 6 and 13
+    };
+    for (const Case& c : {Case{1.0, 1, {11, 102, 482, 76}}, Case{2.0, 1, {11, 102, 482, 76}},
+                          Case{1.5, 2, {12, 102, 482, 76}}, Case{1.25, 4, {12, 104, 480, 76}},
+                          Case{1.1, 1, {11, 102, 482, 76}}}) {
+        const DialogUnits du(6, 13, c.ratio);
+        EXPECT_EQ(du.Step(), c.step) << c.ratio;
+        EXPECT_EQ(du.Rect(7, 63, 321, 47), c.pixels) << c.ratio;
+    }
+}
+
 class MainDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
