@@ -67,11 +67,15 @@ std::optional<std::vector<std::string>> DialogRunHost::AskOpenFiles() {
     return dialog_.Bridge()
         .Call<Selection>([this]() -> Selection {
             dialog_.FlushLog();
+            if (!openDialog_) return std::nullopt;
             if (ExecModal(*openDialog_) != QDialog::Accepted) return std::nullopt;
             std::vector<std::string> paths;
             for (const QString& file : openDialog_->selectedFiles()) {
                 paths.push_back(ToLocal(QDir::toNativeSeparators(file)));
             }
+            // The run has no more use for it, and its file list would follow the folder as the
+            // run fills it with CSV files, reading the folder anew on this thread each time.
+            openDialog_.reset();
             return paths;
         })
         .value_or(std::nullopt);

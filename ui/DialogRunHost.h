@@ -43,8 +43,7 @@ public:
     bool AskAbort() override;
     void ReportFailure(const std::string& path, const std::string& reason) override;
 
-    // The run's two file dialogs, set up as the run shows them.
-    QFileDialog& OpenDialog() { return *openDialog_; }
+    // The run's save dialog, set up as the run shows it.
     QFileDialog& SaveDialog() { return *saveDialog_; }
 
     // Paths between the run's byte strings and Qt.
