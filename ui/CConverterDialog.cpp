@@ -16,12 +16,10 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
-#include <iterator>
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"

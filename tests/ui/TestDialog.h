@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
