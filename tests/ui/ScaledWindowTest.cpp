@@ -14,15 +14,10 @@ using namespace ResourceIds;
 namespace {
 
 // A process has one screen scale, so each scale runs this program again with QT_SCALE_FACTOR
-// set; the checks below run only there.
+// set; the checks of ScaledWindowChild run only there (UiTestMain leaves them out elsewhere).
 const char kScaledChild[] = "QUORREL_SCALED_CHILD";
 
-bool InScaledChild() {
-    return qEnvironmentVariableIsSet(kScaledChild);
-}
-
 TEST(ScaledWindow, NothingIsCutAndTheIconIsDrawnForTheScale) {
-    if (InScaledChild()) GTEST_SKIP() << "the scaled run itself";
     for (const char* scale : {"1", "1.5", "2"}) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +48,6 @@ int DarkPixels(const QImage& image, QPoint from, QPoint step, int count, int bac
 }
 
 TEST(ScaledWindowChild, LogFrameIsWholeOnEverySide) {
-    if (!InScaledChild()) GTEST_SKIP() << "runs in the scaled run";
     TestDialog dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -76,7 +70,6 @@ TEST(ScaledWindowChild, LogFrameIsWholeOnEverySide) {
 }
 
 TEST(ScaledWindowChild, AboutBoxIconIsTheImageDrawnForTheScale) {
-    if (!InScaledChild()) GTEST_SKIP() << "runs in the scaled run";
     CAboutBox about;
     about.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
