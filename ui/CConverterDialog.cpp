@@ -51,7 +51,8 @@ namespace {
 const char kCaption[] = "Quorrel";
 
 // The window's own menu items, in menu order: the window menu, the log's menu and, on Windows,
-// the system menu all take them from here.
+// the system menu all take them from here, and OnSysCommand carries them out. A command id is a
+// multiple of 16 below 0xF000, as the system menu needs.
 struct WindowMenuItem {
     const char* text;
     int command;
