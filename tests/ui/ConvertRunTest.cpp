@@ -336,7 +336,8 @@ TEST_F(ConvertRunTest, DroppedTracesRunAsTheSelection) {
 }
 
 // A load that blocks for a second or more holds neither the window nor its log: the window
-// paints and runs its timers meanwhile, and the log shows that load's "Loading: " text.
+// paints and runs its timers meanwhile, and the log shows that load's "Loading: " text. What
+// the user does meanwhile keeps to the run's rules.
 TEST_F(ConvertRunTest, WindowLivesThroughALoadThatBlocks) {
     const std::string slow = dir / "run2.LPT";
     dialog.script.open = std::vector<std::string>{dir / "run1.lpt", slow, dir / "run3.lpt"};
@@ -361,11 +362,23 @@ TEST_F(ConvertRunTest, WindowLivesThroughALoadThatBlocks) {
     EXPECT_FALSE(dialog.ControlText().contains(QStringLiteral("run3")));
     EXPECT_TRUE(dialog.IsConverting());
 
+    // Meanwhile Convert and a drop are ignored, and Escape waits for the run's end.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(dir / "run1.lpt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QTest::mouseClick(dialog.Get(IDC_CONVERT), Qt::LeftButton);
+    QTest::keyClick(dialog.Get(IDC_EXIT), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+
     gate.Open();
     ASSERT_TRUE(dialog.WaitForRunEnd());
+    EXPECT_EQ(dialog.script.openAsked, 1);
     EXPECT_TRUE(dialog.LogText().endsWith(
         QStringLiteral("3 file(s) processed with 0 error(s). Operation Completed.\n")));
     EXPECT_TRUE(fs::exists(dir / "RUN3.csv"));
+    EXPECT_FALSE(dialog.isVisible());  // Escape took effect at the end
 }
 
 // The newest line stays in view while the run adds to it; a user who scrolls away keeps that
