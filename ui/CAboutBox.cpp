@@ -40,14 +40,14 @@ CAboutBox::CAboutBox(QWidget* parent)
     setWindowIcon(icon);
     setFont(DialogUnits::TemplateFont());
 
-    const DialogUnits du(font());
+    const DialogUnits du(font(), devicePixelRatioF());
     setFixedSize(du.Size(279, 63));
 
     // An icon control takes the size of its icon, placed at the template's position.
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("IDI_MAIN"));
     picture->setProperty(kControlIdProperty, IDC_STATIC);
-    picture->setPixmap(icon.pixmap(32, 32));
+    picture->setPixmap(icon.pixmap(QSize(32, 32), devicePixelRatioF()));
     picture->setGeometry(QRect(du.Rect(11, 17, 21, 20).topLeft(), QSize(32, 32)));
 
     Text(this, "IDC_NAME", kName, du.Rect(40, 10, 170, 8));

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextCursor>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 
@@ -48,7 +49,19 @@ const char* const CConverterDialog::kExplanation =
 namespace {
 
 const char kCaption[] = "Quorrel";
-const char kAboutMenuText[] = "&About Quorrel...";
+
+// The window's own menu items, in menu order: the window menu, the log's menu and, on Windows,
+// the system menu all take them from here, and OnSysCommand carries them out. A command id is a
+// multiple of 16 below 0xF000, as the system menu needs.
+struct WindowMenuItem {
+    const char* text;
+    int command;
+};
+constexpr WindowMenuItem kWindowMenuItems[] = {
+    {"&About Quorrel...", IDM_ABOUT},
+};
+
+const char kFailMark[] = "...Fail!";
 
 // The template's size and its controls, in dialog units.
 constexpr int kWidth = 335;
@@ -60,11 +73,18 @@ void Tag(QWidget* control, int id, const char* name) {
 }
 
 // The log control shows line breaks as the edit control does; its text keeps only the line
-// feeds.
-QString LogText(const char* data, std::size_t size) {
-    QString text = DialogRunHost::FromLocal(std::string(data, size));
+// feeds. Each line feed starts a line of the control and nothing else does, so the run's lines
+// and the control's match one to one.
+QString LogText(const std::string& bytes) {
+    QString text = DialogRunHost::FromLocal(bytes);
     text.remove(QLatin1Char('\r'));
+    text.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
     return text;
+}
+
+int LineFeeds(const std::string& text, std::size_t from = 0) {
+    return static_cast<int>(
+        std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n'));
 }
 
 bool IsTraceName(const QString& path) {
@@ -91,7 +111,8 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      icon_(QuorrelIcon()) {
+      icon_(QuorrelIcon()),
+      bridge_(*this) {
     setObjectName(QStringLiteral("IDD_MAIN"));
     setProperty(kControlIdProperty, IDD_MAIN);
     setWindowTitle(QString::fromLatin1(kCaption));
@@ -99,7 +120,7 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     setFont(DialogUnits::TemplateFont());
     setAcceptDrops(true);
 
-    const DialogUnits du(font());
+    const DialogUnits du(font(), devicePixelRatioF());
     setFixedSize(du.Size(kWidth, kHeight));
 
     // Template order, which is also the tab order.
@@ -131,9 +152,22 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    log_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    // The edit control's border: one plain line in the style's outline colour. Filled rather
+    // than stroked, so that on a screen scaled by a fraction the right and bottom lines stay
+    // whole instead of falling between device pixels under the scroll bar.
+    log_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    log_->setLineWidth(1);
+    QPalette logPalette = log_->palette();
+    logPalette.setColor(QPalette::WindowText, logPalette.color(QPalette::Window).darker(140));
+    log_->setPalette(logPalette);
     log_->setTabChangesFocus(true);
     log_->setUndoRedoEnabled(false);
+    log_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(log_, &QWidget::customContextMenuRequested, this, &CConverterDialog::ShowLogMenu);
+    log_->viewport()->installEventFilter(this);
+
+    flushTimer_.setSingleShot(true);
+    connect(&flushTimer_, &QTimer::timeout, this, &CConverterDialog::FlushLog);
 
     setTabOrder(exit_, convert_);
     setTabOrder(convert_, noPromptBox_);
@@ -148,16 +182,30 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     noPromptBox_->setChecked(true);
     exit_->setFocus();
 
-    // The reader's two messages: warning boxes without an owner, OK only.
-    previousWarning_ = WarningHook::Install([](std::string_view text, std::string_view caption) {
-        QMessageBox box(QMessageBox::Warning, DialogRunHost::FromLocal(std::string(caption)),
-                        DialogRunHost::FromLocal(std::string(text)), QMessageBox::Ok);
-        box.exec();
-    });
+    // The reader's two messages: warning boxes without an owner, OK only, shown on the
+    // user-interface thread while the reader waits.
+    previousWarning_ =
+        WarningHook::Install([this](std::string_view text, std::string_view caption) {
+            bridge_.Run([this, text = std::string(text), caption = std::string(caption)] {
+                FlushLog();
+                QMessageBox box(QMessageBox::Warning, DialogRunHost::FromLocal(caption),
+                                DialogRunHost::FromLocal(text), QMessageBox::Ok);
+                box.exec();
+            });
+        });
 }
 
 CConverterDialog::~CConverterDialog() {
+    StopRun();
     WarningHook::Install(std::move(previousWarning_));
+}
+
+void CConverterDialog::StopRun() {
+    // Nothing more is asked or shown, the run ends after the step it is in, and nothing of the
+    // window is touched after that.
+    bridge_.Abandon();
+    if (worker_.joinable()) worker_.join();
+    runHost_.reset();
 }
 
 QWidget* CConverterDialog::Control(int id) const {
@@ -185,7 +233,7 @@ void CConverterDialog::OnCommand(int id) {
             break;
         case IDC_NO_PROMPT:
             // The check box toggles its own mark; the flag moves with it.
-            noPrompt_ = !noPrompt_;
+            noPrompt_ = !noPrompt_.load();
             break;
         default:
             break;
@@ -194,6 +242,13 @@ void CConverterDialog::OnCommand(int id) {
 
 void CConverterDialog::OnSysCommand(int id) {
     if ((id & 0xFFF0) == IDM_ABOUT) RunAboutBox();
+}
+
+void CConverterDialog::AddWindowMenuItems(QMenu& menu) {
+    menu.addSeparator();
+    for (const WindowMenuItem& item : kWindowMenuItems) {
+        menu.addAction(QString::fromLatin1(item.text))->setData(item.command);
+    }
 }
 
 void CConverterDialog::RunAboutBox() {
@@ -218,14 +273,24 @@ void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
 }
 
 void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
-    // A run holds the dialog until it ends. Its dialog boxes run event loops of their own, and a
-    // Convert, a drop or a close that reaches the dialog from one of them must neither start a
-    // second run inside the first nor take the window away under it: a close waits for the end.
+    // A run holds the dialog until it ends: a Convert or a drop that comes meanwhile is ignored,
+    // and a close waits for the end.
     converting_ = true;
-    ::ConvertSelectedFiles(*host);
-    host.reset();
+    runHost_ = std::move(host);
+    worker_ = std::thread([this, host = runHost_.get()] {
+        ::ConvertSelectedFiles(*host);
+        QMetaObject::invokeMethod(this, &CConverterDialog::EndRun, Qt::QueuedConnection);
+    });
+}
+
+void CConverterDialog::EndRun() {
+    worker_.join();
+    runHost_.reset();
     converting_ = false;
     FlushLog();
+    // The summary is what the user waits for, wherever the view was left.
+    ScrollLogToEnd();
+    emit RunEnded();
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         QDialog::done(resultAfterRun_);
@@ -242,6 +307,7 @@ void CConverterDialog::done(int result) {
 }
 
 void CConverterDialog::ShowLog(const std::string& runLog) {
+    std::lock_guard lock(logMutex_);
     // Cheap test for "the run appended to what is shown": longer or equal, and the same bytes
     // at both ends of the shown text. The run only appends between two calls, or starts anew
     // from an empty text, so this never takes a new text for an extension.
@@ -251,35 +317,108 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
     const bool extends = runLog.size() >= shown &&
                          runLog.compare(0, probe, shownLog_, 0, probe) == 0 &&
                          runLog.compare(shown - probe, probe, shownLog_, shown - probe, probe) == 0;
-
     if (extends) {
         if (runLog.size() == shown) return;
         shownLog_.append(runLog, shown, std::string::npos);
+        pendingLog_.append(runLog, shown, std::string::npos);
+        shownLines_ += LineFeeds(shownLog_, shown);
     } else {
-        log_->setPlainText(LogText(runLog.data(), runLog.size()));
         shownLog_ = runLog;
-        inControl_ = shownLog_.size();
+        shownLines_ = LineFeeds(shownLog_);
+        pendingLog_ = runLog;
+        pendingReplace_ = true;
+        pendingFailures_.clear();
     }
-    // Show it now, so the run is seen to advance while it holds the event loop; what comes
-    // faster than a display frame goes in with the next one, or as soon as events are handled.
-    if (!lastRepaint_.isValid() || lastRepaint_.elapsed() >= kFrameMs) {
-        FlushLog();
-    } else if (!flushQueued_) {
+    if (!flushQueued_) {
         flushQueued_ = true;
-        QMetaObject::invokeMethod(this, &CConverterDialog::FlushLog, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
     }
 }
 
+void CConverterDialog::ReportFailure(const std::string& reason) {
+    std::lock_guard lock(logMutex_);
+    const std::size_t mark = shownLog_.rfind(kFailMark);
+    if (mark == std::string::npos) return;
+    pendingFailures_.push_back({shownLines_ - LineFeeds(shownLog_, mark), reason});
+    if (!flushQueued_) {
+        flushQueued_ = true;
+        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
+    }
+}
+
+void CConverterDialog::ScheduleFlush() {
+    // Text that comes faster than a display frame waits for the next one.
+    const qint64 wait = lastFlush_.isValid() ? kFrameMs - lastFlush_.elapsed() : 0;
+    if (wait > 0) {
+        if (!flushTimer_.isActive()) flushTimer_.start(static_cast<int>(wait));
+        return;
+    }
+    FlushLog();
+}
+
 void CConverterDialog::FlushLog() {
-    flushQueued_ = false;
-    if (inControl_ < shownLog_.size()) {
+    flushTimer_.stop();
+    std::string text;
+    bool replace;
+    std::vector<Failure> failures;
+    {
+        std::lock_guard lock(logMutex_);
+        text.swap(pendingLog_);
+        replace = std::exchange(pendingReplace_, false);
+        failures.swap(pendingFailures_);
+        flushQueued_ = false;
+    }
+    lastFlush_.restart();
+    if (!replace && text.empty() && failures.empty()) return;
+
+    // The newest line stays in view while it is; a view the user moved elsewhere stays there.
+    QScrollBar* bar = log_->verticalScrollBar();
+    const bool follow = bar->value() >= bar->maximum();
+    if (replace) {
+        log_->setPlainText(LogText(text));
+        failures_.clear();
+    } else if (!text.empty()) {
         QTextCursor end(log_->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(LogText(shownLog_.data() + inControl_, shownLog_.size() - inControl_));
-        inControl_ = shownLog_.size();
+        end.insertText(LogText(text));
     }
-    log_->viewport()->repaint();
-    lastRepaint_.restart();
+    for (Failure& failure : failures) {
+        failures_[failure.line] = DialogRunHost::FromLocal(failure.reason);
+    }
+    if (follow) ScrollLogToEnd();
+}
+
+void CConverterDialog::ScrollLogToEnd() {
+    QScrollBar* bar = log_->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void CConverterDialog::ShowLogMenu(const QPoint& pos) {
+    // The control's own items (Copy, Select All), then the window's.
+    std::unique_ptr<QMenu> menu(log_->createStandardContextMenu(pos));
+    menu->setObjectName(QStringLiteral("LogMenu"));
+    menu->setSeparatorsCollapsible(false);
+    AddWindowMenuItems(*menu);
+    QAction* chosen = menu->exec(log_->viewport()->mapToGlobal(pos));
+    if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
+}
+
+bool CConverterDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == log_->viewport() && event->type() == QEvent::ToolTip) {
+        // Over a failed line: why it failed.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QTextCursor at = log_->cursorForPosition(help->pos());
+        const QRect line = log_->cursorRect(at);
+        const auto found = failures_.find(at.blockNumber());
+        if (found != failures_.end() && !found->second.isEmpty() && help->pos().y() >= line.top() &&
+            help->pos().y() <= line.bottom()) {
+            QToolTip::showText(help->globalPos(), found->second, log_->viewport());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QMenu& CConverterDialog::WindowMenu() {
@@ -287,9 +426,7 @@ QMenu& CConverterDialog::WindowMenu() {
         windowMenu_ = new QMenu(this);
         windowMenu_->setObjectName(QStringLiteral("WindowMenu"));
         windowMenu_->setSeparatorsCollapsible(false);
-        windowMenu_->addSeparator();
-        QAction* about = windowMenu_->addAction(QString::fromLatin1(kAboutMenuText));
-        about->setData(IDM_ABOUT);
+        AddWindowMenuItems(*windowMenu_);
     }
     return *windowMenu_;
 }
@@ -364,19 +501,23 @@ void CConverterDialog::showEvent(QShowEvent* event) {
 void CConverterDialog::AddSystemMenuItem() {
     HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (menu == nullptr) return;
-    const std::wstring text = QString::fromLatin1(kAboutMenuText).toStdWString();
-    if (text.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, IDM_ABOUT, text.c_str());
+    for (const WindowMenuItem& item : kWindowMenuItems) {
+        const std::wstring text = QString::fromLatin1(item.text).toStdWString();
+        AppendMenuW(menu, MF_STRING, item.command, text.c_str());
+    }
 }
 
 bool CConverterDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
     MSG* msg = static_cast<MSG*>(message);
-    if (msg != nullptr && msg->message == WM_SYSCOMMAND &&
-        (static_cast<int>(msg->wParam) & 0xFFF0) == IDM_ABOUT) {
-        OnSysCommand(static_cast<int>(msg->wParam));
-        *result = 0;
-        return true;
+    if (msg != nullptr && msg->message == WM_SYSCOMMAND) {
+        const int command = static_cast<int>(msg->wParam) & 0xFFF0;
+        for (const WindowMenuItem& item : kWindowMenuItems) {
+            if (item.command != command) continue;
+            OnSysCommand(static_cast<int>(msg->wParam));
+            *result = 0;
+            return true;
+        }
     }
     return QDialog::nativeEvent(eventType, message, result);
 }

@@ -3,11 +3,17 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QTimer>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CTraceData.h"
+#include "RunBridge.h"
 #include "WarningHook.h"
 
 class QCheckBox;
@@ -19,6 +25,11 @@ class DialogRunHost;
 
 // The main window: an explanation, the log of the last Convert run, the automatic-naming check
 // box, and the Convert and Exit buttons. Owns the program's one trace.
+//
+// A Convert run works on a thread of its own, so the window keeps painting and answering the
+// desktop while a load or a save blocks. During a run only that thread touches the trace; the
+// run's questions and the reader's messages are shown on the user-interface thread, modal to
+// the window, while the run waits for the answer.
 class CConverterDialog : public QDialog {
     Q_OBJECT
 
@@ -32,7 +43,7 @@ public:
     QWidget* Control(int id) const;
 
     CTraceData& Trace() { return trace_; }
-    bool NoPrompt() const { return noPrompt_; }
+    bool NoPrompt() const { return noPrompt_.load(); }
     const QIcon& Icon() const { return icon_; }
 
     // A click on a control, by id.
@@ -40,32 +51,51 @@ public:
     // A window-menu command; IDM_ABOUT opens the About box.
     void OnSysCommand(int id);
 
-    // A Convert run that asks for the trace files.
+    // Starts a Convert run that asks for the trace files; RunEnded() tells when it is over.
     void ConvertSelectedFiles();
-    // A Convert run over `paths` as if they had been picked in the open dialog.
+    // Starts a Convert run over `paths` as if they had been picked in the open dialog.
     void ConvertFiles(const std::vector<std::string>& paths);
     bool IsConverting() const { return converting_; }
 
-    // Shows `runLog` in the log control. Text that extends what is shown is appended, so a long
-    // run costs time in proportion to its log; anything else replaces the whole text. The view
-    // is not scrolled.
+    // Shows `runLog` in the log control; callable from the run's thread. Text that extends what
+    // is shown is appended, so a long run costs time in proportion to its log; anything else
+    // replaces the whole text. The control takes new text at most once a display frame. While
+    // the newest line is in view it stays in view; a view the user scrolled elsewhere stays.
     void ShowLog(const std::string& runLog);
-    // Puts what ShowLog has not yet put into the log control there, and repaints it.
+    // Why the "...Fail!" last shown failed; callable from the run's thread. Hovering that line
+    // shows `reason`.
+    void ReportFailure(const std::string& reason);
+    // Puts what ShowLog has not yet put into the log control there, now.
     void FlushLog();
 
     // The window menu on desktops where the window manager owns the real one: a separator and
-    // the About item.
+    // the window's own items.
     QMenu& WindowMenu();
+    // Adds a separator and the window's own items (the About item) to `menu`; a chosen item
+    // carries its command id as data.
+    static void AddWindowMenuItems(QMenu& menu);
+
+    // The run's way to the user-interface thread.
+    RunBridge& Bridge() { return bridge_; }
 
     // Where the icon goes in a minimised window's client area.
     static QPoint MinimizedIconOrigin(const QSize& client, const QSize& icon);
+
+signals:
+    // A Convert run ended; the log holds its last text.
+    void RunEnded();
 
 protected:
     // The run's host; tests give their own to answer the run's questions.
     virtual std::unique_ptr<DialogRunHost> CreateRunHost();
     // Runs the About box; tests close it from a timer.
     virtual void RunAboutBox();
+    // Ends a run still going, as the window does when it goes away (the application quits under
+    // a run): nothing more is asked or shown, and the run ends after the step it is in. A
+    // subclass whose run host uses its members calls it from its own destructor.
+    void StopRun();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -81,6 +111,10 @@ public slots:
 
 private:
     void Run(std::unique_ptr<DialogRunHost> host);
+    void EndRun();
+    void ScheduleFlush();
+    void ScrollLogToEnd();
+    void ShowLogMenu(const QPoint& pos);
     void AddSystemMenuItem();
 
     // About one display frame.
@@ -94,12 +128,29 @@ private:
     QLabel* explanation_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QIcon icon_;
-    bool noPrompt_ = true;
+    std::atomic<bool> noPrompt_{true};
 
-    std::string shownLog_;
-    std::size_t inControl_ = 0;  // bytes of shownLog_ that the log control holds
+    // The log on its way from the run to the control, under logMutex_.
+    struct Failure {
+        int line;
+        std::string reason;
+    };
+    std::mutex logMutex_;
+    std::string shownLog_;         // all the run has shown
+    int shownLines_ = 0;           // line feeds in shownLog_
+    std::string pendingLog_;       // the part of shownLog_ not yet in the control
+    bool pendingReplace_ = false;  // the control's text is to be replaced by pendingLog_
+    std::vector<Failure> pendingFailures_;
     bool flushQueued_ = false;
-    QElapsedTimer lastRepaint_;
+
+    // User-interface thread only.
+    QTimer flushTimer_;
+    QElapsedTimer lastFlush_;
+    std::map<int, QString> failures_;  // the reason for each failed line of the control
+
+    RunBridge bridge_;
+    std::unique_ptr<DialogRunHost> runHost_;
+    std::thread worker_;
     bool converting_ = false;
     bool closeAfterRun_ = false;
     int resultAfterRun_ = 0;

@@ -52,6 +52,8 @@ CTraceData& DialogRunHost::Trace() {
 }
 
 bool DialogRunHost::NoPrompt() {
+    // A window going away asks for the next name, which is cancelled, and then to abort.
+    if (dialog_.Bridge().Abandoned()) return false;
     return dialog_.NoPrompt();
 }
 
@@ -61,27 +63,54 @@ void DialogRunHost::ShowLog(const std::string& runLog) {
 
 std::optional<std::vector<std::string>> DialogRunHost::AskOpenFiles() {
     if (givenSelection_) return std::move(*givenSelection_);
-    if (ExecModal(*openDialog_) != QDialog::Accepted) return std::nullopt;
-    std::vector<std::string> paths;
-    for (const QString& file : openDialog_->selectedFiles()) {
-        paths.push_back(ToLocal(QDir::toNativeSeparators(file)));
-    }
-    return paths;
+    using Selection = std::optional<std::vector<std::string>>;
+    return dialog_.Bridge()
+        .Call<Selection>([this]() -> Selection {
+            dialog_.FlushLog();
+            if (!openDialog_) return std::nullopt;
+            if (ExecModal(*openDialog_) != QDialog::Accepted) return std::nullopt;
+            std::vector<std::string> paths;
+            for (const QString& file : openDialog_->selectedFiles()) {
+                paths.push_back(ToLocal(QDir::toNativeSeparators(file)));
+            }
+            // The run has no more use for it, and its file list would follow the folder as the
+            // run fills it with CSV files, reading the folder anew on this thread each time.
+            openDialog_.reset();
+            return paths;
+        })
+        .value_or(std::nullopt);
 }
 
 std::optional<std::string> DialogRunHost::AskSaveFile(const std::string& title) {
-    saveDialog_->setWindowTitle(FromLocal(title));
-    if (ExecModal(*saveDialog_) != QDialog::Accepted) return std::nullopt;
-    const QStringList files = saveDialog_->selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return ToLocal(QDir::toNativeSeparators(files.first()));
+    using Choice = std::optional<std::string>;
+    return dialog_.Bridge()
+        .Call<Choice>([this, title]() -> Choice {
+            dialog_.FlushLog();
+            saveDialog_->setWindowTitle(FromLocal(title));
+            if (ExecModal(*saveDialog_) != QDialog::Accepted) return std::nullopt;
+            const QStringList files = saveDialog_->selectedFiles();
+            if (files.isEmpty()) return std::nullopt;
+            return ToLocal(QDir::toNativeSeparators(files.first()));
+        })
+        .value_or(std::nullopt);
 }
 
 bool DialogRunHost::AskAbort() {
-    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAbortCaption),
-                    QString::fromLatin1(kAbortText), QMessageBox::Yes | QMessageBox::No, &dialog_);
-    box.setDefaultButton(QMessageBox::Yes);
-    return ExecModal(box) == QMessageBox::Yes;
+    return dialog_.Bridge()
+        .Call<bool>([this] {
+            dialog_.FlushLog();
+            QMessageBox box(QMessageBox::Question, QString::fromLatin1(kAbortCaption),
+                            QString::fromLatin1(kAbortText), QMessageBox::Yes | QMessageBox::No,
+                            &dialog_);
+            box.setDefaultButton(QMessageBox::Yes);
+            return ExecModal(box) == QMessageBox::Yes;
+        })
+        .value_or(true);
+}
+
+void DialogRunHost::ReportFailure(const std::string& path, const std::string& reason) {
+    (void)path;  // the failed line names it
+    dialog_.ReportFailure(reason);
 }
 
 QString DialogRunHost::FromLocal(const std::string& text) {

@@ -14,7 +14,10 @@ class QFileDialog;
 
 // The window's host of a Convert run: the dialog's trace, flag and log, and Qt's own file
 // dialogs and message boxes, owned by the dialog. One host serves one run; its file dialogs go
-// with it.
+// with it. The host is made and destroyed on the user-interface thread; the run calls it from
+// its own thread, and the questions go to the user-interface thread through the dialog's
+// bridge. Once the window is going away, every question is answered as a cancel and the next
+// file asks to abort, so the run ends after the step it is in.
 class DialogRunHost : public ConvertHost {
 public:
     static const char* const kOpenFilter;
@@ -38,9 +41,9 @@ public:
     std::optional<std::vector<std::string>> AskOpenFiles() override;
     std::optional<std::string> AskSaveFile(const std::string& title) override;
     bool AskAbort() override;
+    void ReportFailure(const std::string& path, const std::string& reason) override;
 
-    // The run's two file dialogs, set up as the run shows them.
-    QFileDialog& OpenDialog() { return *openDialog_; }
+    // The run's save dialog, set up as the run shows it.
     QFileDialog& SaveDialog() { return *saveDialog_; }
 
     // Paths between the run's byte strings and Qt.
@@ -48,7 +51,8 @@ public:
     static std::string ToLocal(const QString& text);
 
 protected:
-    // Shows one of the run's dialog boxes modally and returns its result.
+    // Shows one of the run's dialog boxes modally and returns its result; on the user-interface
+    // thread.
     virtual int ExecModal(QDialog& box);
 
     CConverterDialog& dialog_;

@@ -11,8 +11,11 @@ static void InitQuorrelResources() {
 QIcon QuorrelIcon() {
     static const bool loaded = (InitQuorrelResources(), true);
     (void)loaded;
+    // Every size it is drawn at, so a scaled screen gets a drawn image rather than an enlarged
+    // one.
     QIcon icon;
-    icon.addFile(QStringLiteral(":/quorrel/quorrel-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/quorrel/quorrel-32.png"), QSize(32, 32));
+    for (int size : kQuorrelIconSizes) {
+        icon.addFile(QStringLiteral(":/quorrel/quorrel-%1.png").arg(size), QSize(size, size));
+    }
     return icon;
 }

@@ -2,5 +2,9 @@
 
 #include <QIcon>
 
-// Icon 128: the program's icon at 16 and 32 pixels, for the windows and the minimised paint.
+// The sizes, in pixels, that the program's icon is drawn at.
+inline constexpr int kQuorrelIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+// Icon 128: the program's icon at every size it is drawn at, for the windows, the About box and
+// the minimised paint.
 QIcon QuorrelIcon();

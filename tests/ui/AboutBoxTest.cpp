@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -77,8 +78,9 @@ TEST(AboutBox, OkEnterAndEscapeCloseIt) {
     }
 }
 
-// Right click on the background (through a child that has no menu of its own), and the menu key
-// on a button.
+// Right click on the background (through a child that has no menu of its own), the menu key on
+// a button, and right click in the log, whose own menu (Copy, Select All) ends with the same
+// items.
 TEST(WindowMenu, OffersAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
     TestDialog dialog;
     dialog.show();
@@ -86,42 +88,60 @@ TEST(WindowMenu, OffersAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
     dialog.ShowLog("Loading: x.lpt...Done\r\n");
     QTest::mouseClick(dialog.Get(IDC_NO_PROMPT), Qt::LeftButton);
 
-    QWidget* targets[] = {dialog.findChild<QLabel*>(QStringLiteral("IDC_EXPLANATION")),
-                          dialog.Get(IDC_EXIT)};
-    const QContextMenuEvent::Reason reasons[] = {QContextMenuEvent::Mouse,
-                                                 QContextMenuEvent::Keyboard};
-    QWidget* aboutSeen[2] = {nullptr, nullptr};
-    for (int i = 0; i < 2; ++i) {
+    struct Case {
+        QWidget* target;
+        QContextMenuEvent::Reason reason;
+        QStringList ownItems;  // object names of the items before the window's
+    };
+    const Case cases[] = {
+        {dialog.findChild<QLabel*>(QStringLiteral("IDC_EXPLANATION")),
+         QContextMenuEvent::Mouse,
+         {}},
+        {dialog.Get(IDC_EXIT), QContextMenuEvent::Keyboard, {}},
+        {static_cast<QPlainTextEdit*>(dialog.Get(IDC_LOG))->viewport(),
+         QContextMenuEvent::Mouse,
+         {QStringLiteral("edit-copy"), QStringLiteral("select-all")}},
+    };
+    std::vector<QWidget*> aboutSeen;
+    for (const Case& c : cases) {
         ModalDriver driver;
         driver
             .Expect(
                 QStringLiteral("window menu"),
                 [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; },
-                [](QWidget* w) {
+                [&c](QWidget* w) {
                     auto* menu = qobject_cast<QMenu*>(w);
                     const QList<QAction*> actions = menu->actions();
-                    ASSERT_EQ(actions.size(), 2);
-                    EXPECT_TRUE(actions[0]->isSeparator());
-                    EXPECT_TRUE(actions[0]->isVisible());
+                    ASSERT_GE(actions.size(), 2);
+                    QStringList own;
+                    for (int i = 0; i < actions.size() - 2; ++i) {
+                        if (!actions[i]->objectName().isEmpty()) own << actions[i]->objectName();
+                    }
+                    EXPECT_EQ(own, c.ownItems);
+                    QAction* separator = actions[actions.size() - 2];
+                    QAction* about = actions.last();
+                    EXPECT_TRUE(separator->isSeparator());
+                    EXPECT_TRUE(separator->isVisible());
                     EXPECT_FALSE(menu->separatorsCollapsible());
-                    EXPECT_EQ(actions[1]->text(), QStringLiteral("&About Quorrel..."));
-                    EXPECT_EQ(actions[1]->data().toInt(), IDM_ABOUT);
-                    menu->setActiveAction(actions[1]);
+                    EXPECT_EQ(about->text(), QStringLiteral("&About Quorrel..."));
+                    EXPECT_EQ(about->data().toInt(), IDM_ABOUT);
+                    menu->setActiveAction(about);
                     QTest::keyClick(menu, Qt::Key_Return);
                 })
             .Expect(
                 QStringLiteral("About box"),
                 [](QWidget* w) { return qobject_cast<CAboutBox*>(w) != nullptr; },
-                [&, i](QWidget* w) {
-                    aboutSeen[i] = w;
+                [&](QWidget* w) {
+                    aboutSeen.push_back(w);
                     EXPECT_TRUE(w->isModal());
                     EXPECT_EQ(w->windowTitle(), QStringLiteral("About Quorrel"));
                     QTest::keyClick(w, Qt::Key_Escape);
                 });
-        QContextMenuEvent event(reasons[i], QPoint(2, 2), targets[i]->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(targets[i], &event);
+        QContextMenuEvent event(c.reason, QPoint(2, 2), c.target->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(c.target, &event);
         EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
     }
+    EXPECT_EQ(aboutSeen.size(), std::size(cases));
     // The box went with its dialog; the main dialog is as it was.
     EXPECT_EQ(dialog.findChildren<CAboutBox*>().size(), 0);
     EXPECT_TRUE(dialog.isVisible());

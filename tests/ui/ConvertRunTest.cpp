@@ -3,16 +3,24 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolTip>
 #include <QUrl>
+#include <QWheelEvent>
 #include <filesystem>
 
+#include "CTraceData.h"
 #include "ModalDriver.h"
 #include "TempDir.h"
 #include "TestDialog.h"
@@ -29,6 +37,24 @@ QString Q(const std::string& text) {
 
 const char kCsvHeader[] = "X (Hz),Y (dB/Hz)\r\n";
 
+// Counts the events of one type that reach a widget.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject& target, QEvent::Type type) : type_(type) {
+        target.installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
 class ConvertRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,11 +67,46 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
-    void ClickConvert() { QTest::mouseClick(dialog.Get(IDC_CONVERT), Qt::LeftButton); }
+    // Clicks Convert and handles events until the run has ended.
+    void ClickConvert() {
+        QTest::mouseClick(dialog.Get(IDC_CONVERT), Qt::LeftButton);
+        EXPECT_TRUE(dialog.WaitForRunEnd());
+    }
+    // Clicks Convert and comes back while the run goes on.
+    void ClickConvertAndGoOn() { QTest::mouseClick(dialog.Get(IDC_CONVERT), Qt::LeftButton); }
     void ClickCheckBox() { QTest::mouseClick(dialog.Get(IDC_NO_PROMPT), Qt::LeftButton); }
 
     void ExpectDriverDone(const ModalDriver& driver) {
         EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
+    }
+
+    QPlainTextEdit* Log() { return static_cast<QPlainTextEdit*>(dialog.Get(IDC_LOG)); }
+    // Whether the log's line `line` (counted from 0) is wholly in view.
+    bool LineInView(int line) {
+        const QTextCursor at(Log()->document()->findBlockByNumber(line));
+        return Log()->viewport()->rect().contains(Log()->cursorRect(at));
+    }
+    // The log's last line with text.
+    int LastTextLine() {
+        QTextBlock block = Log()->document()->lastBlock();
+        while (block.isValid() && block.text().isEmpty()) block = block.previous();
+        return block.blockNumber();
+    }
+    // The tooltip that hovering the log's line `line` shows, or an empty text.
+    QString TooltipOver(int line) {
+        // Tooltips show at once, and the last one is gone first.
+        QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
+        QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kRunTimeoutMs));
+
+        QTextCursor at(Log()->document()->findBlockByNumber(line));
+        Log()->setTextCursor(at);
+        Log()->ensureCursorVisible();
+        const QPoint pos = Log()->cursorRect(at).center() + QPoint(8, 0);
+        QHelpEvent help(QEvent::ToolTip, pos, Log()->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(Log()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
 
     TempDir dir;
@@ -175,6 +236,7 @@ TEST_F(ConvertRunTest, CancelledPromptAnsweredNoGoesOnAndYesStopsTheRun) {
             return c.answers.at(asked++);
         };
         QTest::mouseClick(run.Get(IDC_CONVERT), Qt::LeftButton);
+        ASSERT_TRUE(run.WaitForRunEnd());
 
         EXPECT_EQ(asked, c.answers.size());
         std::string expected;
@@ -251,6 +313,7 @@ TEST_F(ConvertRunTest, DroppedTracesRunAsTheSelection) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &drop);
     EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(dialog.WaitForRunEnd());
 
     EXPECT_EQ(dialog.script.openAsked, 1);
     const std::string expected = "Loading: " + folder +
@@ -270,6 +333,156 @@ TEST_F(ConvertRunTest, DroppedTracesRunAsTheSelection) {
     QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &none, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// A load that blocks for a second or more holds neither the window nor its log: the window
+// paints and runs its timers meanwhile, and the log shows that load's "Loading: " text. What
+// the user does meanwhile keeps to the run's rules.
+TEST_F(ConvertRunTest, WindowLivesThroughALoadThatBlocks) {
+    const std::string slow = dir / "run2.LPT";
+    dialog.script.open = std::vector<std::string>{dir / "run1.lpt", slow, dir / "run3.lpt"};
+    Gate& gate = dialog.script.slowLoads[slow];
+    ClickConvertAndGoOn();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.ControlText().endsWith(Q("Loading: " + slow)); }, kRunTimeoutMs));
+
+    EventCounter paints(dialog, QEvent::Paint);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QElapsedTimer held;
+    held.start();
+    dialog.update();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return held.elapsed() >= 1000 && ticks >= 5 && paints.count >= 1; }, kRunTimeoutMs))
+        << ticks << " ticks, " << paints.count << " paints";
+    EXPECT_FALSE(dialog.ControlText().contains(QStringLiteral("run3")));
+    EXPECT_TRUE(dialog.IsConverting());
+
+    // Meanwhile Convert and a drop are ignored, and Escape waits for the run's end.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(dir / "run1.lpt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QTest::mouseClick(dialog.Get(IDC_CONVERT), Qt::LeftButton);
+    QTest::keyClick(dialog.Get(IDC_EXIT), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+
+    gate.Open();
+    ASSERT_TRUE(dialog.WaitForRunEnd());
+    EXPECT_EQ(dialog.script.openAsked, 1);
+    EXPECT_TRUE(dialog.LogText().endsWith(
+        QStringLiteral("3 file(s) processed with 0 error(s). Operation Completed.\n")));
+    EXPECT_TRUE(fs::exists(dir / "RUN3.csv"));
+    EXPECT_FALSE(dialog.isVisible());  // Escape took effect at the end
+}
+
+// The newest line stays in view while the run adds to it; a user who scrolls away keeps that
+// view until the run ends, and the run's end shows the summary.
+TEST_F(ConvertRunTest, LogFollowsTheRunUnlessTheUserScrolledAway) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 60; ++i) {
+        const std::string path = dir / ("many" + std::to_string(i) + ".lpt");
+        TraceBuilder().Block({.points = TraceBuilder::Curve(2)}).Write(path);
+        paths.push_back(path);
+    }
+    dialog.script.open = paths;
+    Gate& first = dialog.script.slowLoads[paths[20]];
+    Gate& second = dialog.script.slowLoads[paths[50]];
+    QScrollBar* bar = Log()->verticalScrollBar();
+    ClickConvertAndGoOn();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Reached(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.ControlText().endsWith(Q("Loading: " + paths[20])); }, kRunTimeoutMs));
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(LineInView(LastTextLine()));
+
+    // The user turns the wheel up.
+    const QPoint middle = Log()->viewport()->rect().center();
+    QWheelEvent wheel(middle, Log()->viewport()->mapToGlobal(middle), QPoint(0, 0),
+                      QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Log()->viewport(), &wheel);
+    const int userPosition = bar->value();
+    ASSERT_LT(userPosition, bar->maximum());
+
+    const int maximumThen = bar->maximum();
+    first.Open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.Reached(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.ControlText().endsWith(Q("Loading: " + paths[50])); }, kRunTimeoutMs));
+    EXPECT_GT(bar->maximum(), maximumThen);
+    EXPECT_EQ(bar->value(), userPosition);
+
+    second.Open();
+    ASSERT_TRUE(dialog.WaitForRunEnd());
+    const QString text = dialog.LogText();
+    ASSERT_TRUE(text.endsWith(
+        QStringLiteral("60 file(s) processed with 0 error(s). Operation Completed.\n")));
+    EXPECT_EQ(Log()->document()->findBlockByNumber(LastTextLine()).text(),
+              QStringLiteral("60 file(s) processed with 0 error(s). Operation Completed."));
+    EXPECT_TRUE(LineInView(LastTextLine()));
+}
+
+// Hovering a failed line tells why it failed; other lines tell nothing, and the text is the run's.
+TEST_F(ConvertRunTest, FailedLineShowsItsReasonWhenHovered) {
+    const std::string bad = dir / "BAD.LPT";
+    CTraceData reader;
+    std::string badPath = bad;
+    ASSERT_FALSE(reader.LoadTrace(badPath.data()));
+    const QString loadReason = Q(reader.LastError());
+
+    fs::create_directory(dir.Path() / "out");
+    ClickCheckBox();  // prompting
+    dialog.script.open = std::vector<std::string>{bad, dir / "run1.lpt", dir / "run2.LPT"};
+    dialog.script.saves = {dir / "run1.lpt", folder + "/out/two.csv"};
+    ClickConvert();
+
+    const std::string expected =
+        "Loading: " + bad + "...Fail!\r\n\r\nLoading: " + (dir / "run1.lpt") +
+        "...Done\r\nSaving: run1.lpt...Fail!\r\n\r\nLoading: " + (dir / "run2.LPT") +
+        "...Done\r\nSaving: two.csv...Done\r\n\r\n\r\n3 file(s) "
+        "processed with 2 error(s). Operation Completed.\r\n";
+    ASSERT_EQ(dialog.LogText(), Shown(expected));
+    struct Case {
+        int line;
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {0, loadReason},
+        {2, QString()},
+        {3, QStringLiteral("the output would be the trace itself")},
+        {6, QString()},
+        {9, QString()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TooltipOver(c.line), c.tooltip) << c.line;
+    EXPECT_EQ(dialog.LogText(), Shown(expected));
+}
+
+// The application may quit under a run: the window goes at once, its run ends after the step it
+// is in, and nothing more is asked or shown.
+TEST_F(ConvertRunTest, WindowGoingAwayEndsItsRunWithoutAsking) {
+    for (const bool selectionGiven : {false, true}) {
+        auto* run = new TestDialog;
+        run->show();
+        if (selectionGiven) {
+            run->script.open =
+                std::vector<std::string>{dir / "run1.lpt", dir / "run2.LPT", dir / "run3.lpt"};
+            QTest::mouseClick(run->Get(IDC_NO_PROMPT), Qt::LeftButton);  // each save asks
+        }
+        QTest::mouseClick(run->Get(IDC_CONVERT), Qt::LeftButton);
+        delete run;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << selectionGiven;
+    }
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        EXPECT_NE(entry.path().extension(), ".csv") << entry.path();
+    }
 }
 
 }  // namespace

@@ -26,6 +26,22 @@ TEST(DialogUnits, ConvertsWithTheBaseUnitsRoundingToNearest) {
     }
 }
 
+// On a screen scaled by a fraction, edges go to the nearest pixel that is a whole device pixel.
+TEST(DialogUnits, PutsEdgesOnWholeDevicePixels) {
+    struct Case {
+        qreal ratio;
+        int step;
+        QRect pixels;  // of the rectangle 7, 63, 321 x 47 at base units 6 and 13
+    };
+    for (const Case& c : {Case{1.0, 1, {11, 102, 482, 76}}, Case{2.0, 1, {11, 102, 482, 76}},
+                          Case{1.5, 2, {12, 102, 482, 76}}, Case{1.25, 4, {12, 104, 480, 76}},
+                          Case{1.1, 1, {11, 102, 482, 76}}}) {
+        const DialogUnits du(6, 13, c.ratio);
+        EXPECT_EQ(du.Step(), c.step) << c.ratio;
+        EXPECT_EQ(du.Rect(7, 63, 321, 47), c.pixels) << c.ratio;
+    }
+}
+
 class MainDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,6 +143,7 @@ TEST_F(MainDialogTest, EnterOnConvertStartsARunInsteadOfQuitting) {
     dialog.script.open = std::optional<std::vector<std::string>>{};
     dialog.Get(IDC_CONVERT)->setFocus();
     QTest::keyClick(dialog.Get(IDC_CONVERT), Qt::Key_Return);
+    ASSERT_TRUE(dialog.WaitForRunEnd());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.script.openAsked, 1);
     EXPECT_EQ(dialog.LogText(), QStringLiteral("0 file(s) processed. Operation Aborted!\n"));
@@ -169,9 +186,10 @@ TEST_F(MainDialogTest, LogAppendsWhatTheRunAddedAndReplacesAnythingElse) {
         dialog.ShowLog(runLog);
     }
     EXPECT_EQ(dialog.LogText(), Shown(runLog));
-    // The run does not scroll: the view stays where it was, at the top or where the user left it.
+    // The newest line stays in view; a view that the user moved elsewhere stays there.
     QScrollBar* bar = Log()->verticalScrollBar();
-    EXPECT_EQ(bar->value(), 0);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(bar->maximum() / 2);
     const int userPosition = bar->value();
     runLog += "\r\n300 file(s) processed with 0 error(s). Operation Completed.\r\n";

@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPlainTextEdit>
+#include <QTest>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +19,36 @@
 #include "CConverterDialog.h"
 #include "DialogRunHost.h"
 #include "ResourceIds.h"
+
+// Generous limits: CI runs the suites on a loaded two-core machine.
+constexpr int kRunTimeoutMs = 60000;
+
+// Holds the run's thread until the test opens it.
+class Gate {
+public:
+    // On the run's thread: marks the gate reached and waits until it is opened (or a minute
+    // has gone, so a failed test cannot hang).
+    void Pass() {
+        std::unique_lock lock(mutex_);
+        reached_ = true;
+        opened_.wait_for(lock, std::chrono::minutes(1), [this] { return open_; });
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+    bool Reached() {
+        std::lock_guard lock(mutex_);
+        return reached_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool reached_ = false;
+    bool open_ = false;
+};
 
 // Answers that a test gives the run in place of the user. What a test leaves unset goes to the
 // real Qt dialogs.
@@ -24,6 +59,9 @@ struct RunScript {
     std::deque<std::optional<std::string>> saves;
     // Answers a message box of the run (the abort question); unset: the real box.
     std::function<int(QDialog&)> modal;
+
+    // Loads that block until the test opens their gate, by trace path.
+    std::map<std::string, Gate> slowLoads;
 
     int openAsked = 0;
     std::vector<std::string> saveTitles;
@@ -48,6 +86,21 @@ public:
         }
         return DialogRunHost::AskSaveFile(title);
     }
+    void ShowLog(const std::string& runLog) override {
+        DialogRunHost::ShowLog(runLog);
+        loading_.clear();
+        const std::size_t at = runLog.rfind("Loading: ");
+        if (at != std::string::npos && runLog.find('\n', at) == std::string::npos) {
+            loading_ = runLog.substr(at + 9);
+        }
+    }
+    // The run takes the trace right before it loads; a slow load waits there.
+    CTraceData& Trace() override {
+        const auto slow = script_.slowLoads.find(loading_);
+        loading_.clear();
+        if (slow != script_.slowLoads.end()) slow->second.Pass();
+        return DialogRunHost::Trace();
+    }
 
 protected:
     int ExecModal(QDialog& box) override {
@@ -57,11 +110,14 @@ protected:
 
 private:
     RunScript& script_;
+    std::string loading_;  // the trace whose load comes next
 };
 
 // The main dialog with a scripted host; shown, not run modally, so a test drives it directly.
 class TestDialog : public CConverterDialog {
 public:
+    ~TestDialog() override { StopRun(); }  // the run's host uses `script`
+
     RunScript script;
 
     QWidget* Get(int id) const { return Control(id); }
@@ -69,10 +125,14 @@ public:
     QString ControlText() const {
         return static_cast<QPlainTextEdit*>(Control(ResourceIds::IDC_LOG))->toPlainText();
     }
-    // What it holds once the events pending for the dialog are handled.
+    // What it holds once all that was shown has gone into it.
     QString LogText() {
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        FlushLog();
         return ControlText();
+    }
+    // Handles events until the run has ended.
+    [[nodiscard]] bool WaitForRunEnd() {
+        return QTest::qWaitFor([this] { return !IsConverting(); }, kRunTimeoutMs);
     }
 
 protected:

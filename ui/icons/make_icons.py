@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
-"""Draws Quorrel's icon (a sheet with a falling noise curve above rows of figures) at 16 and 32
-pixels in a 16-colour palette and writes quorrel-16.png, quorrel-32.png and quorrel.ico (both
-sizes, 4 bits per pixel with a transparency mask) beside this script."""
+"""Draws Quorrel's icon (a sheet with a falling noise curve above rows of figures) and writes,
+beside this script:
+- quorrel-16.png, quorrel-24.png, quorrel-32.png: pixel drawings in a 16-colour palette;
+- quorrel-48.png ... quorrel-256.png: the same picture as shapes, smoothed by sampling each
+  pixel 4 x 4 times, in full colour with alpha;
+- quorrel.svg: those shapes, for desktops that scale icons themselves;
+- quorrel.ico: 16 and 32 pixels at 4 bits per pixel with a transparency mask, then 48 and 256
+  pixels as PNG images."""
+import math
 import os
 import struct
 import zlib
@@ -87,6 +93,116 @@ def png(px):
             + chunk(b"IEND", b""))
 
 
+# The picture as shapes, on a 32 x 32 grid where pixel (x, y) of the 32-pixel drawing covers
+# [x, x + 1] x [y, y + 1]. Each shape: (kind, colour index, points, stroke width).
+def curve_points():
+    x0, x1, y_hi, y_lo = 6.5, 25.5, 7.5, 15.5
+    points = []
+    for i in range(41):
+        t = i / 40
+        f = 0.0 if t < 0.25 else min(1.0, ((t - 0.25) / 0.75) ** 0.7)
+        points.append((x0 + (x1 - x0) * t, y_hi + (y_lo - y_hi) * f))
+    return points
+
+
+def shapes():
+    sheet = [(4.5, 1.5), (20.5, 1.5), (27.5, 8.5), (27.5, 30.5), (4.5, 30.5)]
+    fold = [(20.5, 1.5), (20.5, 8.5), (27.5, 8.5)]
+    out = [("fill", WHITE, sheet, 0), ("fill", SILVER, fold, 0),
+           ("line", NAVY, sheet + [sheet[0]], 1.0), ("line", NAVY, fold, 1.0),
+           ("line", BLUE, curve_points(), 2.0)]
+    for y in (19.5, 22.5, 25.5, 28.5):
+        for a, b in ((6.5, 8.5), (9.5, 12.5), (17.5, 20.5), (21.5, 25.5)):
+            out.append(("line", DARK_GREEN, [(a, y), (b, y)], 1.0))
+        out.append(("line", TEAL, [(15.5, y - 0.5), (15.5, y + 1.0)], 1.0))
+    return out
+
+
+def inside(points, x, y):
+    hit = False
+    for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+        if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+            hit = not hit
+    return hit
+
+
+def near(points, width, x, y):
+    r2 = (width / 2) ** 2
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        dx, dy = bx - ax, by - ay
+        t = 0.0 if dx == dy == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        ex, ey = ax + t * dx - x, ay + t * dy - y
+        if ex * ex + ey * ey <= r2:
+            return True
+    return False
+
+
+def render(size, samples=4):
+    """RGBA rows: each pixel the mean of samples x samples points, each point the colour of the
+    last shape that covers it."""
+    scale = 32.0 / size
+    shape_list = []
+    for kind, colour, points, width in shapes():
+        pad = width / 2
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        box = (min(xs) - pad, min(ys) - pad, max(xs) + pad, max(ys) + pad)
+        shape_list.append((kind, PALETTE[colour], points, width, box))
+    rows = []
+    for py in range(size):
+        row = []
+        for px in range(size):
+            r = g = b = a = 0
+            for sy in range(samples):
+                y = (py + (sy + 0.5) / samples) * scale
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * scale
+                    hit = None
+                    for kind, rgb, points, width, box in reversed(shape_list):
+                        if not (box[0] <= x <= box[2] and box[1] <= y <= box[3]):
+                            continue
+                        if (inside(points, x, y) if kind == "fill" else near(points, width, x, y)):
+                            hit = rgb
+                            break
+                    if hit:
+                        r, g, b, a = r + hit[0], g + hit[1], b + hit[2], a + 1
+            n = samples * samples
+            # Colour averaged over the covered points, coverage as alpha.
+            row.append((r // a, g // a, b // a, 255 * a // n) if a else (0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png_rgba(rows):
+    size = len(rows)
+    raw = b"".join(b"\0" + bytes(v for pixel in row for v in pixel) for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def svg():
+    def colour(index):
+        return "#%02x%02x%02x" % PALETTE[index]
+
+    def coords(points):
+        return " ".join("%g,%g" % p for p in points)
+
+    lines = ['<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 32 32">']
+    for kind, index, points, width in shapes():
+        if kind == "fill":
+            lines.append('  <polygon points="%s" fill="%s"/>' % (coords(points), colour(index)))
+        else:
+            lines.append('  <polyline points="%s" fill="none" stroke="%s" stroke-width="%g" '
+                         'stroke-linejoin="round" stroke-linecap="round"/>'
+                         % (coords(points), colour(index), width))
+    lines.append("</svg>")
+    return "\n".join(lines) + "\n"
+
+
 def ico_image(px):
     size = len(px)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, 0, 0, 0, 16, 0)
@@ -110,21 +226,37 @@ def ico_image(px):
     return header + palette + xor + mask
 
 
-def ico(images):
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
+def ico(images, pngs):
+    """Palette images as bitmaps, then (size, PNG bytes) pairs stored whole."""
+    count = len(images) + len(pngs)
+    out = struct.pack("<HHH", 0, 1, count)
+    offset = 6 + 16 * count
     data = b""
     for px in images:
         body = ico_image(px)
         size = len(px)
         out += struct.pack("<BBBBHHII", size, size, 16, 0, 1, 4, len(body), offset + len(data))
         data += body
+    for size, body in pngs:
+        side = size % 256  # 0 stands for 256
+        out += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(body), offset + len(data))
+        data += body
     return out + data
 
 
+PIXEL_SIZES = (16, 24, 32)
+SHAPE_SIZES = (48, 64, 128, 256)
+
 here = os.path.dirname(os.path.abspath(__file__))
-for n in (16, 32):
+shaped = {}
+for n in PIXEL_SIZES:
     with open(os.path.join(here, f"quorrel-{n}.png"), "wb") as f:
         f.write(png(draw(n)))
+for n in SHAPE_SIZES:
+    shaped[n] = png_rgba(render(n))
+    with open(os.path.join(here, f"quorrel-{n}.png"), "wb") as f:
+        f.write(shaped[n])
+with open(os.path.join(here, "quorrel.svg"), "w") as f:
+    f.write(svg())
 with open(os.path.join(here, "quorrel.ico"), "wb") as f:
-    f.write(ico([draw(16), draw(32)]))
+    f.write(ico([draw(16), draw(32)], [(48, shaped[48]), (256, shaped[256])]))
