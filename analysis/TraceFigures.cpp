@@ -127,6 +127,10 @@ BandFigures TraceFigures::Band(const std::vector<TracePoint>& points, FrequencyB
     return BandOfUsable(points, band, carrierHz);
 }
 
+std::vector<double> TraceFigures::Decades() {
+    return {1.0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+}
+
 TraceReport TraceFigures::Compute(const std::vector<TracePoint>& points,
                                   const FigureRequest& request) {
     TraceReport report;
@@ -139,7 +143,7 @@ TraceReport TraceFigures::Compute(const std::vector<TracePoint>& points,
 
     std::vector<double> spots = request.spotsHz;
     if (spots.empty() && !report.error) {
-        for (double decade = 1.0; decade <= 1.0e8; decade *= 10.0) {
+        for (double decade : Decades()) {
             if (decade >= *report.firstHz && decade <= *report.lastHz) spots.push_back(decade);
         }
     }
