@@ -30,8 +30,9 @@ std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool
     for (int c; (c = std::fgetc(notes)) != EOF;) {
         line += static_cast<char>(c);
         if (c != '\n') continue;
-        if (line.starts_with(kTheirs))
+        if (line.starts_with(kTheirs)) {
             line = std::string(kProgram) + ": " + line.substr(kTheirs.size());
+        }
         std::fputs(line.c_str(), stderr);
         line.clear();
     }
