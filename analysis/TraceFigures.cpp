@@ -175,13 +175,6 @@ private:
         double e, g;
     };
 
-    // ln(S(b)/S(a)) between two points.
-    static double LnRatioS(const TracePoint& a, const TracePoint& b) {
-        constexpr double kPerMilliDb = std::numbers::ln10 / 10000;
-        return kPerMilliDb *
-               static_cast<double>(static_cast<std::int64_t>(b.yMilliDbHz) - a.yMilliDbHz);
-    }
-
     static Piece Integral(const Node& a, const Node& b) {
         const double t = LogRatio(b.f, a.f);
         const double d = (b.lnS - a.lnS) + t;
