@@ -2,8 +2,21 @@
 
 #include "RunLog.h"
 
+namespace {
+const char* program = "quorrel-convert";
+}  // namespace
+
+void FailureLine::SetProgram(const char* name) {
+    program = name;
+}
+
+const char* FailureLine::Program() {
+    return program;
+}
+
 void FailureLine::Print(std::FILE* stream, std::string_view path, std::string_view reason) {
-    std::fputs("quorrel-convert: ", stream);
+    std::fputs(program, stream);
+    std::fputs(": ", stream);
     RunLog::PrintShown(stream, path);
     std::fputs(": ", stream);
     RunLog::PrintShown(stream, reason.empty() ? std::string_view("failed") : reason);

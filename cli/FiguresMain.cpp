@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CTraceData.h"
+#include "FailureLine.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "RunLog.h"
@@ -19,30 +20,6 @@ namespace {
 
 constexpr char kProgram[] = "quorrel-figures";
 
-// The trace files that `paths` stand for. The folder notes that the selection writes name the
-// converter; they reach standard error under this program's name.
-std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool& unreadable) {
-    std::FILE* notes = std::tmpfile();
-    std::vector<std::string> files =
-        TraceSelection::Expand(paths, notes ? notes : stderr, unreadable);
-    if (!notes) return files;
-    std::rewind(notes);
-    constexpr std::string_view kTheirs = "quorrel-convert: ";
-    std::string line;
-    for (int c; (c = std::fgetc(notes)) != EOF;) {
-        line += static_cast<char>(c);
-        if (c != '\n') continue;
-        if (line.starts_with(kTheirs)) {
-            line = std::string(kProgram) + ": " + line.substr(kTheirs.size());
-        }
-        std::fputs(line.c_str(), stderr);
-        line.clear();
-    }
-    std::fputs(line.c_str(), stderr);
-    std::fclose(notes);
-    return files;
-}
-
 // The report of a trace that could not be read: its reason, and what was asked for, with none of
 // the figures.
 TraceReport NotRead(const std::string& reason, const FigureRequest& request) {
@@ -50,16 +27,6 @@ TraceReport NotRead(const std::string& reason, const FigureRequest& request) {
     report.error = reason;
     for (BandFigures& band : report.bands) band.error = reason;
     return report;
-}
-
-// "quorrel-figures: PATH: reason" on standard error, control characters escaped as the run log
-// shows them.
-void PrintFailure(std::string_view path, std::string_view reason) {
-    std::fprintf(stderr, "%s: ", kProgram);
-    RunLog::PrintShown(stderr, path);
-    std::fputs(": ", stderr);
-    RunLog::PrintShown(stderr, reason);
-    std::fputc('\n', stderr);
 }
 
 int Run(int argc, char** argv) {
@@ -88,7 +55,7 @@ int Run(int argc, char** argv) {
     }
 
     bool failed = false;
-    const std::vector<std::string> files = ExpandPaths(line.paths, failed);
+    const std::vector<std::string> files = TraceSelection::Expand(line.paths, stderr, failed);
     FiguresWriter writer(line.format, stdout, request.spotsHz);
 
     // The reader's own messages ("Please specify a filename") stand in for a reason it does not
@@ -106,14 +73,14 @@ int Run(int argc, char** argv) {
             std::string reason = trace.LastError();
             if (reason.empty()) reason = message;
             if (reason.empty()) reason = "the file cannot be read as a trace";
-            PrintFailure(file, reason);
+            FailureLine::Print(stderr, file, reason);
             writer.Add(file, NotRead(reason, request), false);
             failed = true;
             continue;
         }
         const TraceReport report = TraceFigures::Compute(trace.points, request);
         if (report.error) {
-            PrintFailure(file, *report.error);
+            FailureLine::Print(stderr, file, *report.error);
             failed = true;
         }
         writer.Add(file, report, true);
@@ -130,6 +97,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    FailureLine::SetProgram(kProgram);
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

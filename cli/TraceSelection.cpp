@@ -79,7 +79,7 @@ void TraceSelection::Add(const std::string& path, std::vector<std::string>& file
         return;
     }
     if (names.empty()) {
-        std::fputs("quorrel-convert: no trace files (*.lpt) in folder ", errors);
+        std::fprintf(errors, "%s: no trace files (*.lpt) in folder ", FailureLine::Program());
         RunLog::PrintShown(errors, path);
         std::fputc('\n', errors);
         return;
