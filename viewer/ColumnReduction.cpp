@@ -1,6 +1,7 @@
 #include "ColumnReduction.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ColumnReduction {
@@ -21,7 +22,7 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, double xMin, double xM
         return out;
     }
 
-    out.reserve(2 * columns + 4);
+    out.reserve(4 * static_cast<qsizetype>(columns) + 4);
     const double perColumn = columns / (xMax - xMin);
     const auto columnOf = [&](const QPointF& p) {
         return static_cast<long long>(std::floor((p.x() - xMin) * perColumn));
@@ -29,22 +30,18 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, double xMin, double xM
     auto it = first;
     while (it != last) {
         const long long column = columnOf(*it);
-        auto low = it, high = it;
-        auto next = it + 1;
-        for (; next != last && columnOf(*next) == column; ++next) {
-            if (next->y() < low->y()) low = next;
-            if (next->y() > high->y()) high = next;
+        auto low = it, high = it, end = it + 1;
+        for (; end != last && columnOf(*end) == column; ++end) {
+            if (end->y() < low->y()) low = end;
+            if (end->y() > high->y()) high = end;
         }
-        if (low == high) {
-            out.append(*low);
-        } else if (low < high) {
-            out.append(*low);
-            out.append(*high);
-        } else {
-            out.append(*high);
-            out.append(*low);
+        // The column's first, lowest, highest and last point, each once, in the curve's order.
+        std::array<std::vector<QPointF>::const_iterator, 4> kept{it, std::min(low, high),
+                                                                 std::max(low, high), end - 1};
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (k == 0 || kept[k] != kept[k - 1]) out.append(*kept[k]);
         }
-        it = next;
+        it = end;
     }
     return out;
 }

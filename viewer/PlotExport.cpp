@@ -71,6 +71,7 @@ bool Write(QChart& chart, const QString& path, QSize size, QString* error) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
         svg.setSize(size);
+        svg.setResolution(96);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(QString::fromLatin1(kTitle));
         svg.setDescription(QStringLiteral("Phase noise, L(f) in dBc/Hz against offset frequency"));
