@@ -1,7 +1,6 @@
 #include "ColumnReduction.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace ColumnReduction {
@@ -22,11 +21,12 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, double xMin, double xM
         return out;
     }
 
-    out.reserve(4 * static_cast<qsizetype>(columns) + 4);
+    out.reserve(2 * static_cast<qsizetype>(columns) + 6);
     const double perColumn = columns / (xMax - xMin);
     const auto columnOf = [&](const QPointF& p) {
         return static_cast<long long>(std::floor((p.x() - xMin) * perColumn));
     };
+    out.append(*first);  // where the line starts
     auto it = first;
     while (it != last) {
         const long long column = columnOf(*it);
@@ -35,14 +35,12 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, double xMin, double xM
             if (end->y() < low->y()) low = end;
             if (end->y() > high->y()) high = end;
         }
-        // The column's first, lowest, highest and last point, each once, in the curve's order.
-        std::array<std::vector<QPointF>::const_iterator, 4> kept{it, std::min(low, high),
-                                                                 std::max(low, high), end - 1};
-        for (std::size_t k = 0; k < kept.size(); ++k) {
-            if (k == 0 || kept[k] != kept[k - 1]) out.append(*kept[k]);
+        for (auto kept : {std::min(low, high), std::max(low, high)}) {
+            if (kept != first && out.back() != *kept) out.append(*kept);
         }
         it = end;
     }
+    if (out.back() != *(last - 1)) out.append(*(last - 1));  // where it ends
     return out;
 }
 

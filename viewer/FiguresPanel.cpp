@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "FrequencyText.h"
+#include "VectorState.h"
 
 namespace {
 
@@ -127,21 +128,22 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         if (index >= 0) emit removeClicked(index);
     });
 
-    // What does not depend on the fields: the trace's size, range and spot noise.
-    const TraceReport whole = TraceFigures::Compute(points, FigureRequest{});
-    entry.points->setText(QString::number(whole.points));
-    if (whole.firstHz && whole.lastHz) {
-        entry.range->setText(Hz(*whole.firstHz) + QStringLiteral(" \u2013 ") + Hz(*whole.lastHz));
+    // What does not depend on the fields: the trace's size and range, and where its spot noise
+    // is given (each decade within the range). The figures come with the first Recompute.
+    entry.points->setText(QString::number(points.size()));
+    if (!points.empty()) {
+        entry.range->setText(Hz(points.front().xHz) + QStringLiteral(" \u2013 ") +
+                             Hz(points.back().xHz));
     }
-    if (whole.error) {
-        entry.error->setText(QStringLiteral("No figures: ") + QString::fromStdString(*whole.error));
+    if (const std::optional<std::string> unusable = TraceFigures::Unusable(points)) {
+        entry.error->setText(QStringLiteral("No figures: ") + QString::fromStdString(*unusable));
     } else {
         entry.error->hide();
-        for (const SpotNoise& spot : whole.spot) {
+        for (double offset : TraceFigures::Decades()) {
+            if (offset < points.front().xHz || offset > points.back().xHz) continue;
             QLabel* value = Value(box);
-            if (spot.dbcHz) value->setText(QString::number(*spot.dbcHz, 'f', 2) + " dBc/Hz");
-            entry.form->addRow(QStringLiteral("L(%1):").arg(Hz(spot.offsetHz)), value);
-            entry.spot.emplace_back(spot.offsetHz, value);
+            entry.form->addRow(QStringLiteral("L(%1):").arg(Hz(offset)), value);
+            entry.spot.emplace_back(offset, value);
         }
         entry.form->addRow(QStringLiteral("Band:"), entry.band);
         entry.form->addRow(QStringLiteral("Integrated:"), entry.integrated);
@@ -149,7 +151,6 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         entry.form->addRow(QStringLiteral("Jitter:"), entry.jitter);
         entry.form->addRow(QStringLiteral("Residual FM:"), entry.fm);
     }
-    entry.report = whole;
     traces_->addWidget(box);
     entries_.push_back(std::move(entry));
     Recompute(entries_.back());
@@ -242,7 +243,12 @@ void FiguresPanel::Recompute(Entry& entry) {
     // Spot noise at the default decades, as when the trace was added, and the band asked for.
     FigureRequest withSpots = *request;
     for (const auto& [offset, label] : entry.spot) withSpots.spotsHz.push_back(offset);
+    VectorState::ClearUpper();
     entry.report = TraceFigures::Compute(entry.points_, withSpots);
+    for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
+        const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
+        entry.spot[i].second->setText(dbc ? QString::number(*dbc, 'f', 2) + " dBc/Hz" : kNone);
+    }
     if (entry.report.error || entry.report.bands.empty()) return;
     const BandFigures& band = entry.report.bands.front();
     if (band.error) {

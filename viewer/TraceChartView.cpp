@@ -9,6 +9,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QRubberBand>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -19,6 +20,7 @@
 #include "ColumnReduction.h"
 #include "FrequencyText.h"
 #include "TraceFigures.h"
+#include "VectorState.h"
 
 namespace {
 
@@ -98,7 +100,7 @@ OffsetTicks TicksFor(double logFrom, double logTo) {
 TraceChartView::TraceChartView(QWidget* parent) : QChartView(parent) {
     auto* chart = new QChart;
     chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(4, 4, 12, 4));
+    chart->setMargins(QMargins(4, 4, 20, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->legend()->setShowToolTips(true);
@@ -108,6 +110,8 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(parent) {
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setMinimumSize(320, 240);
+    // Room for the still items' pixmaps (CacheStillItems) of a large plot with many traces.
+    QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 128 * 1024));
 
     QFont titleFont = font();
     titleFont.setBold(false);
@@ -197,6 +201,7 @@ TraceChartView::~TraceChartView() = default;
 
 int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>& points,
                              const QColor& color) {
+    VectorState::ClearUpper();
     Curve curve;
     curve.name = name;
     curve.points = points;
@@ -215,8 +220,9 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     curve.series->setName(name);
     QPen pen(color);
     pen.setWidthF(1.6);
-    pen.setJoinStyle(Qt::RoundJoin);
-    pen.setCapStyle(Qt::RoundCap);
+    // Bevel joins: round ones cost a curve at every vertex of a long trace.
+    pen.setJoinStyle(Qt::BevelJoin);
+    pen.setCapStyle(Qt::FlatCap);
     curve.series->setPen(pen);
     chart()->addSeries(curve.series);
     curve.series->attachAxis(offsetAxis_);
@@ -230,7 +236,7 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     curve.marker->hide();
 
     curves_.push_back(std::move(curve));
-    UpdateSeries();
+    UpdateSeries(&curves_.back());
     return TraceCount() - 1;
 }
 
@@ -255,7 +261,7 @@ void TraceChartView::SetTraceVisible(int index, bool visible) {
     series->setVisible(visible);
     // A hidden trace leaves the legend too, so an exported plot shows what it draws.
     for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(visible);
-    UpdateSeries();
+    if (visible) UpdateSeries(&curves_[static_cast<std::size_t>(index)]);
     PlaceCrosshair();
 }
 
@@ -346,10 +352,12 @@ void TraceChartView::UpdateOffsetAxes() {
     offsetMinorAxis_->setStartValue(logFrom_);
     int n = 0;
     for (double v : ticks.minor) offsetMinorAxis_->append(QString::number(n++), v);
+    // An axis left with no categories would keep drawing the lines it had.
+    offsetMinorAxis_->setGridLineVisible(!ticks.minor.empty());
 }
 
 void TraceChartView::UpdateLevelAxis() {
-    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), 8);
+    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), 10);
     levelAxis_->setTickInterval(step);
     levelAxis_->setLabelFormat(
         step >= 1 ? QStringLiteral("%.0f")
@@ -358,16 +366,39 @@ void TraceChartView::UpdateLevelAxis() {
                         QStringLiteral("f"));
 }
 
-void TraceChartView::UpdateSeries() {
-    const int columns = std::max(1, static_cast<int>(std::ceil(chart()->plotArea().width())));
+void TraceChartView::UpdateSeries(Curve* only) {
+    // Columns in steps of 256 pixels, at least the plot's width: a window resized a little keeps
+    // the series it has.
+    const int width = std::max(1, static_cast<int>(std::ceil(chart()->plotArea().width())));
+    const int columns = (width + 255) / 256 * 256;
+    const bool same =
+        columns == reducedColumns_ && logFrom_ == reducedFrom_ && logTo_ == reducedTo_;
+    if (only == nullptr) {
+        if (same) return;
+        VectorState::ClearUpper();
+        reducedColumns_ = columns;
+        reducedFrom_ = logFrom_;
+        reducedTo_ = logTo_;
+    }
     for (Curve& curve : curves_) {
-        if (!curve.series->isVisible()) continue;
+        if (only != nullptr && &curve != only) continue;
+        if (only == nullptr && !curve.series->isVisible()) continue;
         if (curve.increasing) {
             curve.series->replace(
                 ColumnReduction::Reduce(curve.plotPoints, logFrom_, logTo_, columns));
         } else if (curve.series->count() != static_cast<int>(curve.plotPoints.size())) {
             curve.series->replace(QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()));
         }
+    }
+    CacheStillItems();
+}
+
+void TraceChartView::CacheStillItems() {
+    if (scene() == nullptr) return;
+    for (QGraphicsItem* item : scene()->items()) {
+        if (item->cacheMode() != QGraphicsItem::NoCache || item->zValue() >= kCrosshairZ) continue;
+        if (item->parentItem() != nullptr && item->parentItem()->zValue() >= kCrosshairZ) continue;
+        item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 }
 
@@ -445,6 +476,7 @@ void TraceChartView::PlaceCrosshair() {
     crossX_->show();
     crossY_->show();
 
+    VectorState::ClearUpper();
     Readout readout;
     readout.offsetHz = std::pow(10.0, logHz);
     for (Curve& curve : curves_) {

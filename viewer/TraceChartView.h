@@ -95,13 +95,20 @@ private:
 
     void UpdateOffsetAxes();
     void UpdateLevelAxis();
-    void UpdateSeries();
+    // Reduces the curves for the present offset range and plot width; `only` limits it to one.
+    void UpdateSeries(Curve* only = nullptr);
+    // Lets the scene keep its still items (axes, grid, series, legend) as pixmaps, so that a
+    // crosshair move repaints only what moves.
+    void CacheStillItems();
     void UpdateBand();
     void PlaceCrosshair();
     QString ReadoutText() const;
     QPointF ScenePoint(double logHz, double levelDb) const;
 
     std::vector<Curve> curves_;
+    // What the series were last reduced for: columns, and the offset range.
+    int reducedColumns_ = 0;
+    double reducedFrom_ = 0, reducedTo_ = 0;
     QCategoryAxis* offsetAxis_;       // labels and a line at each label
     QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
     QValueAxis* levelAxis_;

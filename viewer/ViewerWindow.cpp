@@ -31,6 +31,7 @@
 #include "PlotExport.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "VectorState.h"
 #include "WarningHook.h"
 
 const char* const ViewerWindow::kTitle = "Quorrel Viewer";
@@ -257,6 +258,7 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     if (!request) return fail(panel_->FieldError());
     // The columns of quorrel-figures --format csv: every decade, empty outside a trace.
     request->spotsHz = TraceFigures::Decades();
+    VectorState::ClearUpper();
     std::FILE* text = std::tmpfile();
     if (text == nullptr) return fail(QStringLiteral("no temporary file for the figures"));
     bool written = false;

@@ -117,7 +117,7 @@ TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
 
     const QList<QPointF> series = window.Chart()->Series(0)->points();
     const int columns = static_cast<int>(std::ceil(window.Chart()->chart()->plotArea().width()));
-    EXPECT_LE(series.size(), 4 * columns + 2);
+    EXPECT_LE(series.size(), 2 * ((columns + 255) / 256 * 256) + 4);
     const std::vector<QPointF> all = Plotted(points);
     for (std::size_t i : {std::size_t{0}, std::size_t{12345}, std::size_t{23456}, all.size() - 1}) {
         EXPECT_TRUE(series.contains(all[i])) << "point " << i;
