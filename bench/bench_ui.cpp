@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "WindowBenchmarks.h"
 
 namespace {
 
@@ -96,13 +97,7 @@ BENCHMARK(BM_CommandLineRun)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunWindowBenchmarks(argc, argv)) return 1;
 
     if (windowRuns == 0 || commandLineRuns == 0) return 0;  // one side filtered out
     const double window = windowSeconds / windowRuns;

@@ -15,6 +15,7 @@
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
 #include "ViewerWindow.h"
+#include "WindowBenchmarks.h"
 
 namespace {
 
@@ -130,13 +131,7 @@ BENCHMARK(BM_CrosshairMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunWindowBenchmarks(argc, argv)) return 1;
 
     std::printf(
         "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
