@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace PlotExport {
 
@@ -23,6 +26,14 @@ bool Render(QChart& chart, QSize size, const std::function<bool(QPainter&)>& beg
     const QSizeF shown = chart.size();
     chart.resize(QSizeF(size));
     if (chart.layout() != nullptr) chart.layout()->activate();
+    // Items that the view keeps as pixmaps are drawn afresh, so that SVG and PDF get lines and
+    // text rather than pictures of them.
+    std::vector<std::pair<QGraphicsItem*, QGraphicsItem::CacheMode>> cached;
+    for (QGraphicsItem* item : chart.scene()->items()) {
+        if (item->cacheMode() == QGraphicsItem::NoCache) continue;
+        cached.emplace_back(item, item->cacheMode());
+        item->setCacheMode(QGraphicsItem::NoCache);
+    }
     QPainter painter;
     bool ok = begin(painter);
     if (ok) {
@@ -32,6 +43,7 @@ bool Render(QChart& chart, QSize size, const std::function<bool(QPainter&)>& beg
                               chart.mapRectToScene(QRectF(QPointF(0, 0), QSizeF(size))));
         ok = painter.end();
     }
+    for (const auto& [item, mode] : cached) item->setCacheMode(mode);
     chart.resize(shown);
     if (chart.layout() != nullptr) chart.layout()->activate();
     return ok;

@@ -30,6 +30,7 @@ constexpr double kSmallestSpan = 1e-4;  // decades
 
 // Items over the chart: the band under the grid, the crosshair over the series and legend.
 constexpr qreal kBandZ = 1.5;
+constexpr qreal kNoteZ = 15;
 constexpr qreal kCrosshairZ = 20;
 
 const QColor kMajorGrid(0xb4, 0xb4, 0xb4);
@@ -153,6 +154,14 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(parent) {
     bandItem_->setZValue(kBandZ);
     bandItem_->hide();
 
+    noteBox_ = new QGraphicsRectItem(chart);
+    noteBox_->setBrush(QColor(255, 255, 255, 235));
+    noteBox_->setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0));
+    noteBox_->setZValue(kNoteZ);
+    noteBox_->hide();
+    noteItem_ = new QGraphicsTextItem(noteBox_);
+    noteItem_->setDefaultTextColor(Qt::black);
+
     QPen crossPen(QColor(0x40, 0x40, 0x40));
     crossPen.setStyle(Qt::DashLine);
     crossPen.setCosmetic(true);
@@ -191,6 +200,7 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(parent) {
     connect(chart, &QChart::plotAreaChanged, this, [this] {
         UpdateSeries();
         UpdateBand();
+        PlaceNote();
         PlaceCrosshair();
     });
     UpdateOffsetAxes();
@@ -339,6 +349,25 @@ void TraceChartView::ZoomOffset(double aboutHz, double factor) {
 void TraceChartView::SetBand(std::optional<std::pair<double, double>> bandHz) {
     band_ = bandHz;
     UpdateBand();
+}
+
+void TraceChartView::SetNote(const QString& html) {
+    if (html == note_) return;
+    note_ = html;
+    noteItem_->setHtml(html);
+    PlaceNote();
+}
+
+void TraceChartView::PlaceNote() {
+    if (note_.isEmpty()) {
+        noteBox_->hide();
+        return;
+    }
+    const QRectF plot = chart()->plotArea();
+    const QSizeF size = noteItem_->boundingRect().size();
+    noteBox_->setRect(QRectF(QPointF(0, 0), size));
+    noteBox_->setPos(plot.right() - 8 - size.width(), plot.top() + 8);
+    noteBox_->show();
 }
 
 void TraceChartView::UpdateOffsetAxes() {

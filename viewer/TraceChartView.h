@@ -52,6 +52,10 @@ public:
 
     // The band over which the figures are taken, shaded on the plot; none shades nothing.
     void SetBand(std::optional<std::pair<double, double>> bandHz);
+    // A note of figures in the plot's upper right corner, where a phase-noise curve seldom goes
+    // (rich text); empty shows none.
+    void SetNote(const QString& html);
+    QString Note() const { return note_; }
 
     // The crosshair at a point of the viewport; hidden when the point lies outside the plot.
     void MoveCrosshair(const QPoint& viewportPos);
@@ -101,6 +105,7 @@ private:
     // crosshair move repaints only what moves.
     void CacheStillItems();
     void UpdateBand();
+    void PlaceNote();
     void PlaceCrosshair();
     QString ReadoutText() const;
     QPointF ScenePoint(double logHz, double levelDb) const;
@@ -115,6 +120,9 @@ private:
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
     std::optional<std::pair<double, double>> band_;
     QGraphicsRectItem* bandItem_;
+    QString note_;
+    QGraphicsRectItem* noteBox_;
+    QGraphicsTextItem* noteItem_;
     QGraphicsLineItem* crossX_;
     QGraphicsLineItem* crossY_;
     QGraphicsRectItem* readoutBox_;

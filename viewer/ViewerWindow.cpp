@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -23,11 +24,13 @@
 #include <QUrl>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "CTraceData.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
+#include "FrequencyText.h"
 #include "PlotExport.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
@@ -45,6 +48,12 @@ const char kFolderKey[] = "viewer/lastFolder";
 // Colours that stay apart on white and in print.
 constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
                                         0x8c564b, 0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22};
+
+// The viewer's own settings, under its own name whichever program shows it; the main dialog
+// keeps none.
+std::unique_ptr<QSettings> Settings() {
+    return std::make_unique<QSettings>(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view"));
+}
 
 bool IsTraceName(const QString& path) {
     return path.endsWith(QStringLiteral(".lpt"), Qt::CaseInsensitive);
@@ -153,13 +162,15 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(panel_, &FiguresPanel::shownToggled, this, &ViewerWindow::SetTraceVisible);
     connect(panel_, &FiguresPanel::removeClicked, this, &ViewerWindow::RemoveTrace);
-    connect(panel_, &FiguresPanel::requestChanged, this,
-            [this] { chart_->SetBand(panel_->Band()); });
+    connect(panel_, &FiguresPanel::requestChanged, this, [this] {
+        chart_->SetBand(panel_->Band());
+        UpdateNote();
+    });
 
     resize(1100, 680);
-    QSettings settings;
-    restoreGeometry(settings.value(kGeometryKey).toByteArray());
-    splitter_->restoreState(settings.value(kSplitterKey).toByteArray());
+    const std::unique_ptr<QSettings> settings = Settings();
+    restoreGeometry(settings->value(kGeometryKey).toByteArray());
+    splitter_->restoreState(settings->value(kSplitterKey).toByteArray());
     UpdateTitle();
 }
 
@@ -184,6 +195,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
     }
     if (opened > 0) chart_->ResetZoom();
     UpdateTitle();
+    UpdateNote();
     if (!lastFailures_.isEmpty()) {
         const QString first = lastFailures_.size() == 1
                                   ? QStringLiteral("Could not open ") + lastFailures_.front()
@@ -216,6 +228,7 @@ void ViewerWindow::SetTraceVisible(int index, bool visible) {
     if (index < 0 || index >= TraceCount()) return;
     chart_->SetTraceVisible(index, visible);
     panel_->SetTraceShown(index, visible);
+    UpdateNote();
 }
 
 void ViewerWindow::RemoveTrace(int index) {
@@ -224,6 +237,7 @@ void ViewerWindow::RemoveTrace(int index) {
     panel_->RemoveTrace(index);
     traces_.erase(traces_.begin() + index);
     UpdateTitle();
+    UpdateNote();
 }
 
 QColor ViewerWindow::NextColor() const {
@@ -242,6 +256,50 @@ void ViewerWindow::UpdateTitle() {
     QString title = QString::fromLatin1(kTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
+}
+
+void ViewerWindow::UpdateNote() {
+    const QString from = panel_->FromField()->text().trimmed();
+    const QString to = panel_->ToField()->text().trimmed();
+    const QString carrier = panel_->CarrierField()->text().trimmed();
+    if ((from.isEmpty() && to.isEmpty() && carrier.isEmpty()) || !panel_->Request()) {
+        chart_->SetNote(QString());
+        return;
+    }
+    const auto cell = [](const QString& text) {
+        return QStringLiteral("<td style=\"padding: 0 6px\">") + text.toHtmlEscaped() +
+               QStringLiteral("</td>");
+    };
+    QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>");
+    const auto hz = [](const QString& text, const char* none) {
+        const std::optional<double> value = FrequencyText::Parse(text);
+        return value ? FrequencyText::WithPrefix(*value, QStringLiteral("Hz"))
+                     : QString::fromLatin1(none);
+    };
+    html += QStringLiteral("Band ") + hz(from, "first offset") + QStringLiteral(" \u2013 ") +
+            hz(to, "last offset");
+    if (!carrier.isEmpty()) html += QStringLiteral(", carrier ") + hz(carrier, "");
+    html += QStringLiteral("</b></td></tr><tr><td></td>");
+    for (const char* heading : {"Integrated", "\u03c6 RMS", "Jitter", "Residual FM"}) {
+        html += cell(QString::fromUtf8(heading));
+    }
+    html += QStringLiteral("</tr>");
+    int rows = 0;
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (!chart_->TraceVisible(i)) continue;
+        const Trace& trace = traces_[static_cast<std::size_t>(i)];
+        html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
+                    .arg(trace.color.name(), QFileInfo(trace.path).fileName().toHtmlEscaped());
+        for (const char* figure : {"integrated", "phase", "jitter", "fm"}) {
+            QString text = panel_->FigureText(i, QString::fromLatin1(figure));
+            if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
+            html += cell(text);
+        }
+        html += QStringLiteral("</tr>");
+        ++rows;
+    }
+    html += QStringLiteral("</table>");
+    chart_->SetNote(rows > 0 ? html : QString());
 }
 
 bool ViewerWindow::ExportPlot(const QString& path, QSize size, QString* error) {
@@ -293,11 +351,11 @@ QAction* ViewerWindow::Action(const QString& name) const {
 }
 
 QString ViewerWindow::LastFolder() const {
-    return QSettings().value(kFolderKey).toString();
+    return Settings()->value(kFolderKey).toString();
 }
 
 void ViewerWindow::RememberFolder(const QString& path) {
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    Settings()->setValue(kFolderKey, QFileInfo(path).absolutePath());
 }
 
 void ViewerWindow::OpenDialog() {
@@ -362,9 +420,9 @@ void ViewerWindow::ExportFiguresDialog() {
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
-    QSettings settings;
-    settings.setValue(kGeometryKey, saveGeometry());
-    settings.setValue(kSplitterKey, splitter_->saveState());
+    const std::unique_ptr<QSettings> settings = Settings();
+    settings->setValue(kGeometryKey, saveGeometry());
+    settings->setValue(kSplitterKey, splitter_->saveState());
     QMainWindow::closeEvent(event);
 }
 

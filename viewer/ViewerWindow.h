@@ -68,6 +68,8 @@ private:
 
     QColor NextColor() const;
     void UpdateTitle();
+    // The figures of the shown traces on the plot, once a band or a carrier is given.
+    void UpdateNote();
     QString LastFolder() const;
     void RememberFolder(const QString& path);
 

@@ -97,6 +97,21 @@ TEST_F(ViewerWindowTest, OpensOneSeriesPerTraceWithItsPointsAndReportsTheOneThat
     EXPECT_TRUE(window.statusBar()->currentMessage().contains(window.LastFailures()[0]));
 }
 
+TEST_F(ViewerWindowTest, TraceWithoutFiguresIsDrawnAsItIsAndSaysWhy) {
+    // Offsets that turn back: every point is drawn, in the file's order; no figure is given.
+    const std::vector<TracePoint> back = {{100.0f, -90000}, {1000.0f, -120000}, {500.0f, -110000}};
+    TraceBuilder().Block({.points = back}).Write(dir / "back.lpt");
+    ASSERT_TRUE(window.OpenFiles({Path("back.lpt")}));
+    const QList<QPointF> series = window.Chart()->Series(0)->points();
+    EXPECT_EQ(std::vector<QPointF>(series.begin(), series.end()), Plotted(back));
+    EXPECT_EQ(window.Panel()->FigureText(0, "error"),
+              QStringLiteral("No figures: offsets do not increase"));
+    EXPECT_TRUE(window.Panel()->Report(0).error);
+    window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(300.0, -100.0));
+    ASSERT_TRUE(window.Chart()->CrosshairReadout());
+    EXPECT_FALSE(window.Chart()->CrosshairReadout()->levels[0]);
+}
+
 TEST_F(ViewerWindowTest, OffsetAxisIsLabelledAtDecadesInEngineeringForm) {
     OpenBoth();
     QStringList labels;
@@ -165,6 +180,10 @@ TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarri
               QString::number(*expected.spot[2].dbcHz, 'f', 2) + " dBc/Hz");
     EXPECT_TRUE(panel.FigureText(0, "jitter").endsWith(QStringLiteral("s")));
 
+    // The plot carries the same figures in its note.
+    EXPECT_TRUE(window.Chart()->Note().contains(panel.FigureText(0, "integrated")));
+    EXPECT_TRUE(window.Chart()->Note().contains(panel.FigureText(1, "jitter")));
+
     // The narrow trace's band is clipped to it: 2 kHz to its last offset.
     EXPECT_EQ(panel.Report(1).bands[0].clipped.toHz, narrow.back().xHz);
 
@@ -179,6 +198,8 @@ TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarri
     panel.CarrierField()->clear();
     EXPECT_EQ(panel.Report(0).bands[0].clipped.toHz, wide.back().xHz);
     EXPECT_FALSE(panel.Report(0).bands[0].jitterS);
+    panel.FromField()->clear();
+    EXPECT_TRUE(window.Chart()->Note().isEmpty());
 }
 
 TEST_F(ViewerWindowTest, CrosshairReadsEachTracesLevelByTheFiguresModel) {
@@ -280,6 +301,10 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     QSvgRenderer svg(Path("plot.SVG"));
     EXPECT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox(), QRect(0, 0, 800, 500));
+    // Lines and text, not pictures of the view's cached items.
+    const std::string svgText = ReadFile(dir / "plot.SVG");
+    EXPECT_EQ(svgText.find("<image"), std::string::npos);
+    EXPECT_NE(svgText.find(">100k<"), std::string::npos);
 
     ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), QSize(800, 500), &error));
     const std::string pdf = ReadFile(dir / "plot.pdf");
