@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <span>
 
 namespace {
 
@@ -10,16 +12,6 @@ constexpr double kLn10Over10 = std::numbers::ln10 / 10.0;
 
 double Level(const TracePoint& point) {
     return point.yMilliDbHz / 1000.0;
-}
-
-// ln of the integral of (f/a)^(q-1) over [a, b], divided by a: ln((e^(q t) - 1) / q) with
-// t = ln(b/a) > 0. Worked in logarithms so that a steep segment neither overflows nor loses its
-// digits near q = 0, where the integral tends to t.
-double LogPowerIntegral(double q, double t) {
-    const double x = q * t;
-    if (x == 0) return std::log(t);
-    if (x > 0) return x + std::log(-std::expm1(-x)) - std::log(q);
-    return std::log(-std::expm1(x)) - std::log(-q);
 }
 
 // The model on one segment of a usable trace: L(f) = levelA + slopeDb * log10(f/a).
@@ -43,7 +35,7 @@ double LevelOn(const Segment& s, double f) {
 }
 
 // The index i of the segment [x_i, x_(i+1)] that holds f, for f within the trace's range.
-std::size_t SegmentIndex(const std::vector<TracePoint>& points, double f) {
+std::size_t SegmentIndex(std::span<const TracePoint> points, double f) {
     const auto above = std::upper_bound(points.begin(), points.end(), f,
                                         [](double v, const TracePoint& p) { return v < p.xHz; });
     const std::size_t i = static_cast<std::size_t>(above - points.begin());
@@ -58,41 +50,227 @@ std::optional<double> LevelOfUsable(const std::vector<TracePoint>& points, doubl
     return LevelOn(SegmentAt(points, i), f);
 }
 
-BandFigures BandOfUsable(const std::vector<TracePoint>& points, FrequencyBand band,
-                         std::optional<double> carrierHz) {
-    BandFigures figures;
-    figures.requested = band;
-    const double lo = std::max(band.fromHz, static_cast<double>(points.front().xHz));
-    const double hi = std::min(band.toHz, static_cast<double>(points.back().xHz));
-    if (!(lo < hi)) {
-        figures.error = "outside the trace";
+// sinh(y)/y as a series in y2 = y^2, to y^14: for |y| <= 1/2 the next term is below 5e-17 of
+// the sum. Evaluated in pairs (Estrin) to keep the chain of dependent operations short.
+double Shc(double y2) {
+    constexpr double c1 = 1.0 / 6, c2 = 1.0 / 120, c3 = 1.0 / 5040, c4 = 1.0 / 362880,
+                     c5 = 1.0 / 39916800, c6 = 1.0 / 6227020800, c7 = 1.0 / 1.307674368e12;
+    const double y4 = y2 * y2;
+    const double y8 = y4 * y4;
+    return ((1 + c1 * y2) + (c2 + c3 * y2) * y4) + ((c4 + c5 * y2) + (c6 + c7 * y2) * y4) * y8;
+}
+
+// The integral of a power law over one segment, in units of the segment's length in ln f: with
+// the values ea at its start and eb = ea e^d at its end, ea (e^d - 1)/d. For |d| <= 1 that is
+// sqrt(ea eb) sinh(d/2)/(d/2), which keeps every digit near d = 0 where eb - ea would lose them.
+double PowerIntegral(double ea, double eb, double d) {
+    if (std::abs(d) > 1) return (eb - ea) / d;
+    return std::sqrt(ea * eb) * Shc(0.25 * d * d);
+}
+
+// ln(b/a) for 0 < a < b. Where b is close to a, as between the points of a dense trace, it is
+// 2 atanh(s) with s = (b - a)/(b + a), by its series: for s <= 2^-9 the terms beyond s^7 are
+// below 1e-17 of the sum. Exact to the last digit however close the two are.
+double LogRatio(double b, double a) {
+    const double s = (b - a) / (b + a);
+    if (s > 1.0 / 512) return std::log(b / a);
+    const double s2 = s * s;
+    return 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+}
+
+// 10^(z/10000) for z <= 10000 (z in thousandths of dB, a level's S = 10^(L/10)), from tables:
+// 10^-k for whole k, and 10^(r/10000) for 0 <= r < 10000 as 10^(r/100 / 100) 10^(r%100 / 10000).
+double PowerOfTenMilliDb(std::int64_t z) {
+    struct Tables {
+        double decades[325];  // 10^-k; below 10^-324 a double holds nothing
+        double hundredths[101];
+        double tenThousandths[100];
+        Tables() {
+            for (int k = 0; k < 325; ++k) decades[k] = std::pow(10.0, -k);
+            for (int j = 0; j <= 100; ++j) hundredths[j] = std::pow(10.0, j / 100.0);
+            for (int j = 0; j < 100; ++j) tenThousandths[j] = std::pow(10.0, j / 10000.0);
+        }
+    };
+    static const Tables tables;
+    const std::int64_t whole = z >= 0 ? z / 10000 : -((-z + 9999) / 10000);  // floor(z/10000)
+    const std::int64_t r = z - whole * 10000;
+    if (whole > 0) return tables.hundredths[100];  // z = 10000
+    if (whole < -324) return 0;
+    return tables.decades[-whole] * tables.hundredths[r / 100] * tables.tenThousandths[r % 100];
+}
+
+// The model of a usable trace, worked out once for all of its bands. With S(f) = 10^(L/10),
+// S is a power law on each segment, and so are S f and S f^3: over a segment of length t in ln f
+// whose S f grows by the factor e^d, the integral of S is t (S f at the end - S f at the start)/d,
+// and the integral of f^2 S the same with S f^3 and d + 2t. S is held divided by 10^decade, the
+// trace's largest whole decade of it, so that no level a trace can hold overflows; the integral
+// of each whole segment is worked out once.
+class Model {
+public:
+    // `storage` holds the model's values while it lives; it is only ever grown, so that one
+    // storage kept for many traces spares a fresh allocation for each.
+    Model(std::span<const TracePoint> points, std::vector<double>& storage) : points_(points) {
+        const std::size_t n = points.size();
+        if (storage.size() < 5 * n) storage.resize(5 * n);
+        root_ = storage.data();
+        segE_ = root_ + n;
+        segG_ = segE_ + n;
+        double* const xs = segG_ + n;
+        double* const lnS = xs + n;
+
+        std::int32_t peak = points[0].yMilliDbHz;
+        for (const TracePoint& point : points) peak = std::max(peak, point.yMilliDbHz);
+        decade_ = peak >= 0 ? peak / 10000 : -((-static_cast<std::int64_t>(peak) + 9999) / 10000);
+        for (std::size_t i = 0; i < n; ++i) {
+            xs[i] = points[i].xHz;
+            lnS[i] = kLn10Over10 * Level(points[i]);
+            root_[i] = std::sqrt(PowerOfTenMilliDb(points[i].yMilliDbHz - 10000 * decade_) * xs[i]);
+        }
+        // Each segment by the series, without a branch (so that the loop runs two segments at a
+        // time). With r = sqrt(S f), sqrt(S f S' f') = r r' and sqrt(S f^3 S' f'^3) = r r' f f'.
+        const double* __restrict x = xs;
+        const double* __restrict level = lnS;
+        const double* __restrict root = root_;
+        double* __restrict segE = segE_;
+        double* __restrict segG = segG_;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const double a = x[i];
+            const double b = x[i + 1];
+            const double s = (b - a) / (b + a);
+            const double s2 = s * s;
+            const double t = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+            const double d = (level[i + 1] - level[i]) + t;
+            const double dF = d + 2 * t;
+            const double r = t * root[i] * root[i + 1];
+            segE[i] = r * Shc(0.25 * d * d);
+            segG[i] = r * (a * b) * Shc(0.25 * dF * dF);
+        }
+        // Again, one by one, the segments beyond the series' reach: s above 2^-9 (513 a < 511 b),
+        // or a step in ln S so large that |d| or |d + 2t| could pass 1.
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            if (513 * x[i] < 511 * x[i + 1] || std::abs(level[i + 1] - level[i]) > 0.98) {
+                const Piece piece = Integral(NodeAt(i), NodeAt(i + 1));
+                segE_[i] = piece.e;
+                segG_[i] = piece.g;
+            }
+        }
+    }
+
+    BandFigures Band(FrequencyBand band, std::optional<double> carrierHz) const {
+        BandFigures figures;
+        figures.requested = band;
+        const double lo = std::max(band.fromHz, static_cast<double>(points_.front().xHz));
+        const double hi = std::min(band.toHz, static_cast<double>(points_.back().xHz));
+        if (!(lo < hi)) {
+            figures.error = "outside the trace";
+            return figures;
+        }
+        figures.clipped = {lo, hi};
+
+        const Sums sums = Integrate(lo, hi);
+        const double scale = static_cast<double>(sums.decade) * std::numbers::ln10;
+        const double lnNoise = scale + std::log(sums.e);  // ln A
+        const double lnFm = scale + std::log(sums.g);     // ln of the f^2 S integral
+        figures.integratedDbc = lnNoise * (10.0 / std::numbers::ln10);
+        figures.phaseRad = std::exp(0.5 * (std::numbers::ln2 + lnNoise));
+        figures.phaseDeg = *figures.phaseRad * (180.0 / std::numbers::pi);
+        if (carrierHz) figures.jitterS = *figures.phaseRad / (2.0 * std::numbers::pi * *carrierHz);
+        figures.residualFmHz = std::exp(0.5 * (std::numbers::ln2 + lnFm));
         return figures;
     }
-    figures.clipped = {lo, hi};
 
-    // A = sum over segments of S(a) a F(p + 1), and the f^2 S(f) integral S(a) a^3 F(p + 3),
-    // where a..b is the part of the segment inside the band.
-    double noise = 0;
-    double fm = 0;
-    for (std::size_t i = SegmentIndex(points, lo); i + 1 < points.size(); ++i) {
-        if (points[i].xHz >= hi) break;
-        const Segment s = SegmentAt(points, i);
-        const double a = std::max(lo, s.a);
-        const double b = std::min(hi, static_cast<double>(points[i + 1].xHz));
-        if (!(a < b)) continue;
-        const double t = std::log(b / a);
-        const double lnA = std::log(a);
-        const double lnSa = kLn10Over10 * (a == s.a ? s.levelA : LevelOn(s, a));
-        noise += std::exp(lnSa + lnA + LogPowerIntegral(s.p + 1.0, t));
-        fm += std::exp(lnSa + 3.0 * lnA + LogPowerIntegral(s.p + 3.0, t));
+private:
+    // One offset of the model: a point of the trace, or a band's edge.
+    struct Node {
+        double f;
+        double lnS;  // ln S(f)
+        double e;    // S f / 10^decade
+        double g;    // S f^3 / 10^decade
+    };
+
+    // The integrals of S and of f^2 S over a piece, divided by 10^decade.
+    struct Piece {
+        double e = 0;
+        double g = 0;
+    };
+
+    struct Sums {
+        std::int64_t decade;
+        double e, g;
+    };
+
+    // ln(S(b)/S(a)) between two points.
+    static double LnRatioS(const TracePoint& a, const TracePoint& b) {
+        constexpr double kPerMilliDb = std::numbers::ln10 / 10000;
+        return kPerMilliDb *
+               static_cast<double>(static_cast<std::int64_t>(b.yMilliDbHz) - a.yMilliDbHz);
     }
 
-    figures.integratedDbc = 10.0 * std::log10(noise);
-    figures.phaseRad = std::sqrt(2.0 * noise);
-    figures.phaseDeg = *figures.phaseRad * (180.0 / std::numbers::pi);
-    if (carrierHz) figures.jitterS = *figures.phaseRad / (2.0 * std::numbers::pi * *carrierHz);
-    figures.residualFmHz = std::sqrt(2.0 * fm);
-    return figures;
+    static Piece Integral(const Node& a, const Node& b) {
+        const double t = LogRatio(b.f, a.f);
+        const double d = (b.lnS - a.lnS) + t;
+        return {t * PowerIntegral(a.e, b.e, d), t * PowerIntegral(a.g, b.g, d + 2 * t)};
+    }
+
+    Node NodeAt(std::size_t i) const {
+        const double x = points_[i].xHz;
+        const double e = root_[i] * root_[i];
+        return {x, kLn10Over10 * Level(points_[i]), e, e * (x * x)};
+    }
+
+    // The node at f within segment i: x_i <= f <= x_i+1.
+    Node At(double f, std::size_t i) const {
+        if (f == points_[i].xHz) return NodeAt(i);
+        if (f == points_[i + 1].xHz) return NodeAt(i + 1);
+        const Node a = NodeAt(i);
+        const Node b = NodeAt(i + 1);
+        const double lnS = a.lnS + (b.lnS - a.lnS) * (std::log(f / a.f) / std::log(b.f / a.f));
+        const double e = std::exp(lnS - static_cast<double>(decade_) * std::numbers::ln10) * f;
+        return {f, lnS, e, e * f * f};
+    }
+
+    // The integrals over [lo, hi], within the trace's range.
+    Sums Integrate(double lo, double hi) const {
+        // The segments that hold lo (x_first <= lo < x_first+1) and hi (x_last < hi <= x_last+1).
+        const std::size_t first = SegmentIndex(points_, lo);
+        const auto above = std::lower_bound(
+            points_.begin(), points_.end(), hi,
+            [](const TracePoint& p, double v) { return static_cast<double>(p.xHz) < v; });
+        const std::size_t last = static_cast<std::size_t>(above - points_.begin()) - 1;
+        const Node start = At(lo, first);
+        const Node end = At(hi, last);
+
+        Piece sum = Integral(start, first == last ? end : NodeAt(first + 1));
+        if (first < last) {
+            for (std::size_t i = first + 1; i < last; ++i) {
+                sum.e += segE_[i];
+                sum.g += segG_[i];
+            }
+            const Piece tail = Integral(NodeAt(last), end);
+            sum.e += tail.e;
+            sum.g += tail.g;
+        }
+
+        // A band whose levels lie hundreds of decades below the trace's peak: again on its own
+        // points, scaled by their own peak, so that its values do not underflow.
+        if ((sum.e < 1e-100 || sum.g < 1e-100) && last + 2 - first < points_.size()) {
+            std::vector<double> storage;
+            return Model(points_.subspan(first, last + 2 - first), storage).Integrate(lo, hi);
+        }
+        return {decade_, sum.e, sum.g};
+    }
+
+    std::span<const TracePoint> points_;
+    std::int64_t decade_;  // S is held divided by 10^decade_
+    double* root_;         // sqrt(S f / 10^decade_) at each point
+    double* segE_;         // the integrals over each whole segment
+    double* segG_;
+};
+
+// The storage of this thread's models.
+std::vector<double>& Storage() {
+    thread_local std::vector<double> storage;
+    return storage;
 }
 
 }  // namespace
@@ -124,7 +302,7 @@ BandFigures TraceFigures::Band(const std::vector<TracePoint>& points, FrequencyB
         figures.error = std::move(reason);
         return figures;
     }
-    return BandOfUsable(points, band, carrierHz);
+    return Model(points, Storage()).Band(band, carrierHz);
 }
 
 std::vector<double> TraceFigures::Decades() {
@@ -162,12 +340,12 @@ TraceReport TraceFigures::Compute(const std::vector<TracePoint>& points,
         }
         return report;
     }
+    const Model model(points, Storage());
     if (request.bands.empty()) {
-        report.bands.push_back(
-            BandOfUsable(points, {*report.firstHz, *report.lastHz}, request.carrierHz));
+        report.bands.push_back(model.Band({*report.firstHz, *report.lastHz}, request.carrierHz));
     }
     for (const FrequencyBand& band : request.bands) {
-        report.bands.push_back(BandOfUsable(points, band, request.carrierHz));
+        report.bands.push_back(model.Band(band, request.carrierHz));
     }
     return report;
 }

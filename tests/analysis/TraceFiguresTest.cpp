@@ -165,6 +165,17 @@ std::vector<BandCase> BandCases() {
          Exact(1e3 * 2 * kLn10),
          {},
          {1e3, 1e5}},
+        {"a band 4000 dB below the trace's peak",
+         {{1000.0f, 2000000}, {2000.0f, -2000000}, {1.0e4f, -2000000}},
+         FrequencyBand{2000, 1e4},
+         std::nullopt,
+         Exact(1e-200 * 8000),
+         {},
+         {},
+         {},
+         Exact(1e-200 * (1e12 - 8e9) / 3),
+         {},
+         {2000, 1e4}},
         {"a rise of 3090 dB within an octave stays finite",
          {{1000.0f, -3080000}, {2000.0f, 10000}},
          std::nullopt,
@@ -217,6 +228,42 @@ TEST(TraceFiguresTest, BandFiguresMatchTheClosedForms) {
         EXPECT_EQ(alone.integratedDbc, band.integratedDbc);
         EXPECT_EQ(alone.residualFmHz, band.residualFmHz);
     }
+}
+
+// A dense and noisy trace, as a measurement gives: its figures against every segment integrated
+// in long double, S(a) a ((b/a)^q - 1)/q with q = p + 1 and p + 3.
+TEST(TraceFiguresTest, DenseNoisyTraceMatchesItsSegmentsInLongDouble) {
+    std::vector<TracePoint> points;
+    for (int k = 0; k < 5000; ++k) {
+        const float x = static_cast<float>(1000.0 * std::pow(1000.0, k / 4999.0));
+        const int noise = (k * 7919) % 2001 - 1000;  // within +-1 dB
+        points.push_back({x, -90000 - 8 * k + noise});
+    }
+    // A step of 30 dB between close points, a far-apart point and a steep step as well.
+    points.push_back({1.0001e6f, -100000});
+    points.push_back({3.0e6f, -100000});
+    points.push_back({3.1e6f, -40000});
+
+    long double noise = 0;
+    long double fm = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const long double a = points[i].xHz;
+        const long double b = points[i + 1].xHz;
+        const long double la = points[i].yMilliDbHz / 1000.0L;
+        const long double lb = points[i + 1].yMilliDbHz / 1000.0L;
+        const long double t = std::log(b / a);
+        const long double p = (lb - la) / (10 * std::log10(b / a));
+        const long double sa = std::pow(10.0L, la / 10);
+        noise += sa * a * std::expm1((p + 1) * t) / (p + 1);
+        fm += sa * a * a * a * std::expm1((p + 3) * t) / (p + 3);
+    }
+
+    const BandFigures band = TraceFigures::Band(points, {1, 1e9}, std::nullopt);
+    ASSERT_TRUE(band.integratedDbc && band.residualFmHz);
+    const double expectedDbc = static_cast<double>(10 * std::log10(noise));
+    EXPECT_NEAR(*band.integratedDbc, expectedDbc, 1e-12 * std::abs(expectedDbc));
+    const double expectedFm = static_cast<double>(std::sqrt(2 * fm));
+    EXPECT_NEAR(*band.residualFmHz, expectedFm, 1e-12 * expectedFm);
 }
 
 TEST(TraceFiguresTest, BandsThatClipToNothingAreOutsideTheTrace) {

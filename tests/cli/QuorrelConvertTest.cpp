@@ -2,44 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "CsvText.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-#ifdef _WIN32
-    return "\"" + arg + "\"";
-#else
-    std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-#endif
-}
+using Result = ProgramRun::Result;
 
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {10.0f, -80000}};
 
@@ -53,27 +29,7 @@ class QuorrelConvertTest : public ::testing::Test {
 protected:
     // Runs the program in the temporary folder with `args`.
     Result Run(const std::vector<std::string>& args) {
-        const std::string out = tmp / "stdout.txt";
-        const std::string err = tmp / "stderr.txt";
-#ifdef _WIN32
-        std::string command = "cd /d ";
-#else
-        std::string command = "cd ";
-#endif
-        command.append(Quote(tmp.Path().string())).append(" && ");
-        command.append(Quote(QUORREL_CONVERT_PROGRAM));
-        for (const std::string& arg : args) command.append(" ").append(Quote(arg));
-        command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err));
-#ifdef _WIN32
-        const int exitCode = std::system(("\"" + command + "\"").c_str());
-#else
-        const int status = std::system(command.c_str());
-        const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        Result result{exitCode, ReadFile(out), ReadFile(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return result;
+        return ProgramRun::Run(QUORREL_CONVERT_PROGRAM, tmp.Path(), args);
     }
 
     TempDir tmp;
