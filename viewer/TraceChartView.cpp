@@ -246,7 +246,12 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     curve.marker->hide();
 
     curves_.push_back(std::move(curve));
-    UpdateSeries(&curves_.back());
+    // The series fill with the next update of the plot: at once when the caller sets the ranges
+    // (as opening traces does), else when events are next handled. Several traces added
+    // together are then reduced and laid out once.
+    reducedColumns_ = 0;
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
     return TraceCount() - 1;
 }
 
@@ -334,8 +339,11 @@ void TraceChartView::ResetZoom() {
         from -= step;
         to += step;
     }
-    SetOffsetRange(std::pow(10.0, xMin), std::pow(10.0, xMax));
+    // Levels first: the series are laid out again for each range that changes, and the offsets'
+    // change brings their new points.
     SetLevelRange(from, to);
+    SetOffsetRange(std::pow(10.0, xMin), std::pow(10.0, xMax));
+    UpdateSeries();
 }
 
 void TraceChartView::ZoomOffset(double aboutHz, double factor) {
