@@ -435,6 +435,9 @@ void TraceChartView::CacheStillItems() {
     for (QGraphicsItem* item : scene()->items()) {
         if (item->cacheMode() != QGraphicsItem::NoCache || item->zValue() >= kCrosshairZ) continue;
         if (item->parentItem() != nullptr && item->parentItem()->zValue() >= kCrosshairZ) continue;
+        // Text items change their document without telling the cache: labels, titles and the
+        // legend are drawn as they are.
+        if (dynamic_cast<QGraphicsTextItem*>(item) != nullptr) continue;
         item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     }
 }

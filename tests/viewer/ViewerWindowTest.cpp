@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -146,6 +148,31 @@ TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
     EXPECT_TRUE(zoomed.contains(all[12345]));
     EXPECT_TRUE(zoomed.contains(all[12344]));
     EXPECT_TRUE(zoomed.contains(all[12346]));
+}
+
+TEST_F(ViewerWindowTest, ViewDrawsAfterResizesWhatAFreshDrawingShows) {
+    // The view keeps still items as pixmaps; after the plot is laid out again they must show
+    // what drawing them afresh shows, labels and legend included.
+    OpenBoth();
+    window.resize(1100, 700);
+    QApplication::processEvents();
+    window.resize(1000, 640);
+    QApplication::processEvents();
+    QWidget* viewport = window.Chart()->viewport();
+    const QImage cached = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QGraphicsItem* item : window.Chart()->scene()->items()) {
+        item->setCacheMode(QGraphicsItem::NoCache);
+    }
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(cached.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            const QRgb a = cached.pixel(x, y), b = fresh.pixel(x, y);
+            if (std::abs(qGray(a) - qGray(b)) > 64) ++differing;
+        }
+    }
+    EXPECT_LT(differing, fresh.width() * fresh.height() / 2000);
 }
 
 TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarrier) {
