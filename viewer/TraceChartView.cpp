@@ -98,14 +98,15 @@ OffsetTicks TicksFor(double logFrom, double logTo) {
 
 }  // namespace
 
-TraceChartView::TraceChartView(QWidget* parent) : QChartView(parent) {
-    auto* chart = new QChart;
+// The view owns the chart it is made with; one given later with setChart would leave the first
+// to nobody.
+TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 20, 4));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignTop);
     chart->legend()->setShowToolTips(true);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::NoRubberBand);
     setMouseTracking(true);
