@@ -80,24 +80,32 @@ double LogRatio(double b, double a) {
 
 // 10^(z/10000) for z <= 10000 (z in thousandths of dB, a level's S = 10^(L/10)), from tables:
 // 10^-k for whole k, and 10^(r/10000) for 0 <= r < 10000 as 10^(r/100 / 100) 10^(r%100 / 10000).
-double PowerOfTenMilliDb(std::int64_t z) {
-    struct Tables {
-        double decades[325];  // 10^-k; below 10^-324 a double holds nothing
-        double hundredths[101];
-        double tenThousandths[100];
-        Tables() {
-            for (int k = 0; k < 325; ++k) decades[k] = std::pow(10.0, -k);
-            for (int j = 0; j <= 100; ++j) hundredths[j] = std::pow(10.0, j / 100.0);
-            for (int j = 0; j < 100; ++j) tenThousandths[j] = std::pow(10.0, j / 10000.0);
-        }
-    };
-    static const Tables tables;
-    const std::int64_t whole = z >= 0 ? z / 10000 : -((-z + 9999) / 10000);  // floor(z/10000)
-    const std::int64_t r = z - whole * 10000;
-    if (whole > 0) return tables.hundredths[100];  // z = 10000
-    if (whole < -324) return 0;
-    return tables.decades[-whole] * tables.hundredths[r / 100] * tables.tenThousandths[r % 100];
-}
+class PowersOfTen {
+public:
+    static const PowersOfTen& Tables() {
+        static const PowersOfTen tables;
+        return tables;
+    }
+
+    double MilliDb(std::int64_t z) const {
+        const std::int64_t whole = z >= 0 ? z / 10000 : -((-z + 9999) / 10000);  // floor
+        const std::int64_t r = z - whole * 10000;
+        if (whole > 0) return hundredths_[100];  // z = 10000
+        if (whole < -324) return 0;
+        return decades_[-whole] * hundredths_[r / 100] * tenThousandths_[r % 100];
+    }
+
+private:
+    PowersOfTen() {
+        for (int k = 0; k < 325; ++k) decades_[k] = std::pow(10.0, -k);
+        for (int j = 0; j <= 100; ++j) hundredths_[j] = std::pow(10.0, j / 100.0);
+        for (int j = 0; j < 100; ++j) tenThousandths_[j] = std::pow(10.0, j / 10000.0);
+    }
+
+    double decades_[325];  // 10^-k; below 10^-324 a double holds nothing
+    double hundredths_[101];
+    double tenThousandths_[100];
+};
 
 // The model of a usable trace, worked out once for all of its bands. With S(f) = 10^(L/10),
 // S is a power law on each segment, and so are S f and S f^3: over a segment of length t in ln f
@@ -111,48 +119,16 @@ public:
     // storage kept for many traces spares a fresh allocation for each.
     Model(std::span<const TracePoint> points, std::vector<double>& storage) : points_(points) {
         const std::size_t n = points.size();
-        if (storage.size() < 5 * n) storage.resize(5 * n);
-        root_ = storage.data();
-        segE_ = root_ + n;
+        if (storage.size() < 2 * n) storage.resize(2 * n);
+        segE_ = storage.data();
         segG_ = segE_ + n;
-        double* const xs = segG_ + n;
-        double* const lnS = xs + n;
 
         std::int32_t peak = points[0].yMilliDbHz;
         for (const TracePoint& point : points) peak = std::max(peak, point.yMilliDbHz);
         decade_ = peak >= 0 ? peak / 10000 : -((-static_cast<std::int64_t>(peak) + 9999) / 10000);
-        for (std::size_t i = 0; i < n; ++i) {
-            xs[i] = points[i].xHz;
-            lnS[i] = kLn10Over10 * Level(points[i]);
-            root_[i] = std::sqrt(PowerOfTenMilliDb(points[i].yMilliDbHz - 10000 * decade_) * xs[i]);
-        }
-        // Each segment by the series, without a branch (so that the loop runs two segments at a
-        // time). With r = sqrt(S f), sqrt(S f S' f') = r r' and sqrt(S f^3 S' f'^3) = r r' f f'.
-        const double* __restrict x = xs;
-        const double* __restrict level = lnS;
-        const double* __restrict root = root_;
-        double* __restrict segE = segE_;
-        double* __restrict segG = segG_;
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            const double a = x[i];
-            const double b = x[i + 1];
-            const double s = (b - a) / (b + a);
-            const double s2 = s * s;
-            const double t = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
-            const double d = (level[i + 1] - level[i]) + t;
-            const double dF = d + 2 * t;
-            const double r = t * root[i] * root[i + 1];
-            segE[i] = r * Shc(0.25 * d * d);
-            segG[i] = r * (a * b) * Shc(0.25 * dF * dF);
-        }
-        // Again, one by one, the segments beyond the series' reach: s above 2^-9 (513 a < 511 b),
-        // or a step in ln S so large that |d| or |d + 2t| could pass 1.
-        for (std::size_t i = 0; i + 1 < n; ++i) {
-            if (513 * x[i] < 511 * x[i + 1] || std::abs(level[i + 1] - level[i]) > 0.98) {
-                const Piece piece = Integral(NodeAt(i), NodeAt(i + 1));
-                segE_[i] = piece.e;
-                segG_[i] = piece.g;
-            }
+        // A block of segments at a time, so that its points' values stay in the nearest cache.
+        for (std::size_t first = 0; first + 1 < n; first += kBlock) {
+            Segments(first, std::min(kBlock, n - 1 - first));
         }
     }
 
@@ -199,13 +175,6 @@ private:
         double e, g;
     };
 
-    // ln(S(b)/S(a)) between two points.
-    static double LnRatioS(const TracePoint& a, const TracePoint& b) {
-        constexpr double kPerMilliDb = std::numbers::ln10 / 10000;
-        return kPerMilliDb *
-               static_cast<double>(static_cast<std::int64_t>(b.yMilliDbHz) - a.yMilliDbHz);
-    }
-
     static Piece Integral(const Node& a, const Node& b) {
         const double t = LogRatio(b.f, a.f);
         const double d = (b.lnS - a.lnS) + t;
@@ -214,7 +183,7 @@ private:
 
     Node NodeAt(std::size_t i) const {
         const double x = points_[i].xHz;
-        const double e = root_[i] * root_[i];
+        const double e = PowersOfTen::Tables().MilliDb(points_[i].yMilliDbHz - 10000 * decade_) * x;
         return {x, kLn10Over10 * Level(points_[i]), e, e * (x * x)};
     }
 
@@ -227,6 +196,66 @@ private:
         const double lnS = a.lnS + (b.lnS - a.lnS) * (std::log(f / a.f) / std::log(b.f / a.f));
         const double e = std::exp(lnS - static_cast<double>(decade_) * std::numbers::ln10) * f;
         return {f, lnS, e, e * f * f};
+    }
+
+    static constexpr std::size_t kBlock = 512;
+
+    // The integrals over the segments first .. first + count - 1 (count <= kBlock).
+    void Segments(std::size_t first, std::size_t count) {
+        double x[kBlock + 1];
+        double level[kBlock + 1];  // ln S
+        double root[kBlock + 1];   // sqrt(S f / 10^decade_)
+        const PowersOfTen& powers = PowersOfTen::Tables();
+        for (std::size_t j = 0; j <= count; ++j) {
+            const TracePoint& point = points_[first + j];
+            x[j] = point.xHz;
+            level[j] = kLn10Over10 * Level(point);
+            root[j] = std::sqrt(powers.MilliDb(point.yMilliDbHz - 10000 * decade_) * x[j]);
+        }
+        // Each segment by the series, without a branch (so that the loop runs two segments at a
+        // time). With r = sqrt(S f), sqrt(S f S' f') = r r' and sqrt(S f^3 S' f'^3) = r r' f f'.
+        double* __restrict segE = segE_ + first;
+        double* __restrict segG = segG_ + first;
+        for (std::size_t j = 0; j < count; ++j) {
+            const double a = x[j];
+            const double b = x[j + 1];
+            const double s = (b - a) / (b + a);
+            const double s2 = s * s;
+            const double t = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+            const double d = (level[j + 1] - level[j]) + t;
+            const double dF = d + 2 * t;
+            const double r = t * root[j] * root[j + 1];
+            segE[j] = r * Shc(0.25 * d * d);
+            segG[j] = r * (a * b) * Shc(0.25 * dF * dF);
+        }
+        // Again, one by one, the segments beyond the series' reach: s above 2^-9 (513 a < 511 b),
+        // or a step in ln S so large that |d| or |d + 2t| could pass 1.
+        for (std::size_t j = 0; j < count; ++j) {
+            if (513 * x[j] < 511 * x[j + 1] || std::abs(level[j + 1] - level[j]) > 0.98) {
+                const Piece piece = Integral(NodeAt(first + j), NodeAt(first + j + 1));
+                segE[j] = piece.e;
+                segG[j] = piece.g;
+            }
+        }
+    }
+
+    // The integrals over the whole segments [begin, end), in four running sums that do not wait
+    // for each other.
+    Piece Sum(std::size_t begin, std::size_t end) const {
+        double e[4] = {0, 0, 0, 0};
+        double g[4] = {0, 0, 0, 0};
+        std::size_t i = begin;
+        for (; i + 4 <= end; i += 4) {
+            for (int k = 0; k < 4; ++k) {
+                e[k] += segE_[i + k];
+                g[k] += segG_[i + k];
+            }
+        }
+        for (; i < end; ++i) {
+            e[0] += segE_[i];
+            g[0] += segG_[i];
+        }
+        return {(e[0] + e[1]) + (e[2] + e[3]), (g[0] + g[1]) + (g[2] + g[3])};
     }
 
     // The integrals over [lo, hi], within the trace's range.
@@ -242,10 +271,9 @@ private:
 
         Piece sum = Integral(start, first == last ? end : NodeAt(first + 1));
         if (first < last) {
-            for (std::size_t i = first + 1; i < last; ++i) {
-                sum.e += segE_[i];
-                sum.g += segG_[i];
-            }
+            const Piece whole = Sum(first + 1, last);
+            sum.e += whole.e;
+            sum.g += whole.g;
             const Piece tail = Integral(NodeAt(last), end);
             sum.e += tail.e;
             sum.g += tail.g;
@@ -262,7 +290,6 @@ private:
 
     std::span<const TracePoint> points_;
     std::int64_t decade_;  // S is held divided by 10^decade_
-    double* root_;         // sqrt(S f / 10^decade_) at each point
     double* segE_;         // the integrals over each whole segment
     double* segG_;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "CTraceData.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
+#include "RunLog.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -30,8 +32,9 @@ std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool
     for (int c; (c = std::fgetc(notes)) != EOF;) {
         line += static_cast<char>(c);
         if (c != '\n') continue;
-        if (line.starts_with(kTheirs))
+        if (line.starts_with(kTheirs)) {
             line = std::string(kProgram) + ": " + line.substr(kTheirs.size());
+        }
         std::fputs(line.c_str(), stderr);
         line.clear();
     }
@@ -49,9 +52,17 @@ TraceReport NotRead(const std::string& reason, const FigureRequest& request) {
     return report;
 }
 
-}  // namespace
+// "quorrel-figures: PATH: reason" on standard error, control characters escaped as the run log
+// shows them.
+void PrintFailure(std::string_view path, std::string_view reason) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    RunLog::PrintShown(stderr, path);
+    std::fputs(": ", stderr);
+    RunLog::PrintShown(stderr, reason);
+    std::fputc('\n', stderr);
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const FiguresCommandLine line = FiguresCommandLine::Parse(argc, argv);
     switch (line.action) {
         case FiguresCommandLine::Action::Help:
@@ -61,8 +72,10 @@ int main(int argc, char** argv) {
             std::printf("%s %s\n", kProgram, QUORREL_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
         case FiguresCommandLine::Action::UsageError:
-            std::fprintf(stderr, "%s: %s\n\n%s", kProgram, line.error.c_str(),
-                         FiguresCommandLine::Usage());
+            // The error may quote an argument: its control characters are escaped.
+            std::fprintf(stderr, "%s: ", kProgram);
+            RunLog::PrintShown(stderr, line.error);
+            std::fprintf(stderr, "\n\n%s", FiguresCommandLine::Usage());
             return 2;
         case FiguresCommandLine::Action::Run:
             break;
@@ -93,14 +106,14 @@ int main(int argc, char** argv) {
             std::string reason = trace.LastError();
             if (reason.empty()) reason = message;
             if (reason.empty()) reason = "the file cannot be read as a trace";
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), reason.c_str());
+            PrintFailure(file, reason);
             writer.Add(file, NotRead(reason, request), false);
             failed = true;
             continue;
         }
         const TraceReport report = TraceFigures::Compute(trace.points, request);
         if (report.error) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, file.c_str(), report.error->c_str());
+            PrintFailure(file, *report.error);
             failed = true;
         }
         writer.Add(file, report, true);
@@ -112,4 +125,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
+        return 1;
+    }
 }

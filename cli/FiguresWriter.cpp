@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RunLog.h"
+
 using Json = nlohmann::ordered_json;
 
 struct FiguresWriter::JsonArray {
@@ -107,7 +109,9 @@ void FiguresWriter::Add(const std::string& file, const TraceReport& report, bool
 }
 
 void FiguresWriter::AddTable(const std::string& file, const TraceReport& report, bool loaded) {
-    std::string head = (first_ ? "" : "\n") + file + "\n";
+    // The name as the run log shows it, control characters escaped, for the terminal's sake.
+    std::string head = first_ ? "" : "\n";
+    head.append(RunLog::ShownPath(file)).append("\n");
     first_ = false;
     if (!loaded) {
         head += "  not read: " + report.error.value_or("") + "\n";

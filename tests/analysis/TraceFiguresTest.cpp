@@ -266,6 +266,24 @@ TEST(TraceFiguresTest, DenseNoisyTraceMatchesItsSegmentsInLongDouble) {
     EXPECT_NEAR(*band.residualFmHz, expectedFm, 1e-12 * expectedFm);
 }
 
+// The widest levels a trace can hold: S far beyond a double's range, and no figure NaN.
+TEST(TraceFiguresTest, ExtremeLevelsGiveTheirFiguresWithoutOverflow) {
+    constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+    const std::vector<TracePoint> points = {{1.0f, kLow}, {2.0f, kHigh}, {3.0f, kLow}};
+    const BandFigures band = TraceFigures::Band(points, {1, 3}, 1e8);
+    ASSERT_TRUE(band.integratedDbc && band.phaseRad && band.residualFmHz);
+
+    // Each side is S(2) 2/|p + 1| to far below a double's precision: the rise from 1 Hz, the
+    // fall to 3 Hz.
+    const double step = (static_cast<double>(kHigh) - kLow) / 1000.0;
+    const double rise = step / (10 * std::log10(2.0)) + 1;
+    const double fall = step / (10 * std::log10(1.5)) - 1;
+    const double expected = kHigh / 1000.0 + 10 * std::log10(2 * (1 / rise + 1 / fall));
+    EXPECT_NEAR(*band.integratedDbc, expected, 1e-6);
+    EXPECT_FALSE(std::isnan(*band.phaseRad) || std::isnan(*band.residualFmHz));
+}
+
 TEST(TraceFiguresTest, BandsThatClipToNothingAreOutsideTheTrace) {
     const FrequencyBand bands[] = {{1, 50}, {1e6, 2e6}, {2e6, 3e6}, {5e3, 5e3}, {6e3, 5e3}};
     for (const FrequencyBand band : bands) {

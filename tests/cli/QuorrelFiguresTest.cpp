@@ -246,6 +246,12 @@ TEST_F(QuorrelFiguresTest, ExitStatusSaysWhetherEveryTraceGaveItsFigures) {
         }
     }
 
+    // A name's control characters reach the terminal escaped, in the report's failure line too.
+    const auto escaped = Run({"no\x1b[2J.lpt"});
+    EXPECT_EQ(escaped.exitCode, 1);
+    EXPECT_TRUE(escaped.err.starts_with("quorrel-figures: no\\x1B[2J.lpt: ")) << escaped.err;
+    EXPECT_TRUE(escaped.out.starts_with("no\\x1B[2J.lpt\n")) << escaped.out;
+
     // A folder stands for its traces in byte order of their names.
     const Json folder = Json::parse(Run({"--format", "json", "good"}).out);
     ASSERT_EQ(folder.size(), 2u);
