@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "WindowBenchmarks.h"
 
 namespace {
 
@@ -104,13 +105,7 @@ BENCHMARK(BM_WindowThenCommandLine)->UseManualTime()->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!RunWindowBenchmarks(argc, argv)) return 1;
 
     if (pairs.empty()) return 0;  // filtered out
     std::vector<double> windows, commandLines, ratios;

@@ -1,0 +1,141 @@
+// The viewer on the offscreen platform, shown at 1200 x 760: opening 10 traces of 32,000
+// points and drawing them the first time, a redraw after a resize, a crosshair move with the
+// frame that shows it. Each figure is the wall-clock time up to the end of the repaint.
+// Aims: under 300 ms, 50 ms and 16 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "TraceChartView.h"
+#include "ViewerWindow.h"
+#include "WindowBenchmarks.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTraces = 10;
+constexpr int kPoints = 32000;
+const QSize kSize(1200, 760);
+
+struct Corpus {
+    TempDir root;
+    QStringList paths;
+};
+
+const Corpus& TheCorpus() {
+    static Corpus corpus;
+    if (corpus.paths.isEmpty()) {
+        for (int i = 0; i < kTraces; ++i) {
+            const std::string name = "sweep" + std::to_string(i) + ".lpt";
+            TraceBuilder()
+                .Block({.points = TraceBuilder::Curve(kPoints, 1.0 + i, 1.0e7 + 1e5 * i,
+                                                      -70.0 - 2 * i, -165.0 + i)})
+                .Write(corpus.root / name);
+            corpus.paths.push_back(QString::fromStdString(corpus.root / name));
+        }
+    }
+    return corpus;
+}
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The means, for the summary at the end.
+struct Mean {
+    double sum = 0;
+    int count = 0;
+    void Add(double seconds) {
+        sum += seconds;
+        ++count;
+    }
+    double Ms() const { return count > 0 ? 1000.0 * sum / count : 0; }
+};
+Mean openMean, resizeMean, crosshairMean;
+
+void Show(ViewerWindow& window) {
+    window.SetMessagesShown(false);
+    window.resize(kSize);
+    window.show();
+    QApplication::processEvents();
+}
+
+void BM_OpenTenTracesAndDraw(benchmark::State& state) {
+    const Corpus& corpus = TheCorpus();
+    for (auto _ : state) {
+        ViewerWindow window;
+        Show(window);
+        const auto start = Clock::now();
+        if (!window.OpenFiles(corpus.paths)) {
+            state.SkipWithError("a trace failed to open");
+            return;
+        }
+        QApplication::processEvents();
+        window.Chart()->viewport()->repaint();
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        openMean.Add(seconds);
+    }
+}
+BENCHMARK(BM_OpenTenTracesAndDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RedrawAfterResize(benchmark::State& state) {
+    ViewerWindow window;
+    Show(window);
+    window.OpenFiles(TheCorpus().paths);
+    QApplication::processEvents();
+    bool smaller = false;
+    for (auto _ : state) {
+        smaller = !smaller;
+        const auto start = Clock::now();
+        window.resize(smaller ? kSize - QSize(160, 90) : kSize);
+        QApplication::processEvents();
+        window.Chart()->viewport()->repaint();
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        resizeMean.Add(seconds);
+    }
+}
+BENCHMARK(BM_RedrawAfterResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_CrosshairMove(benchmark::State& state) {
+    ViewerWindow window;
+    Show(window);
+    window.OpenFiles(TheCorpus().paths);
+    QApplication::processEvents();
+    TraceChartView& chart = *window.Chart();
+    int step = 0;
+    for (auto _ : state) {
+        const QPoint at = chart.ViewportPoint(100.0 * (1 + step++ % 50), -120.0);
+        const auto start = Clock::now();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), chart.viewport()->mapToGlobal(QPointF(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(chart.viewport(), &move);
+        chart.viewport()->repaint();
+        const double seconds = Seconds(start);
+        state.SetIterationTime(seconds);
+        crosshairMean.Add(seconds);
+    }
+    if (!chart.CrosshairShown()) state.SkipWithError("the crosshair did not show");
+}
+BENCHMARK(BM_CrosshairMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!RunWindowBenchmarks(argc, argv)) return 1;
+
+    std::printf(
+        "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
+        "redraw after a resize %.1f ms (aim < 50), crosshair move %.2f ms (aim < 16)\n",
+        kTraces, kPoints, openMean.Ms(), resizeMean.Ms(), crosshairMean.Ms());
+    return 0;
+}

@@ -1,0 +1,87 @@
+// quorrel-view --export as scripts run it: the files it writes and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "TraceBuilder.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString err;
+};
+
+Outcome View(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the export needs no platform of its own
+    env.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(QUORREL_VIEW_PROGRAM), args);
+    process.waitForFinished(60000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+class QuorrelViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TraceBuilder().Block({.points = TraceBuilder::Curve(3200)}).Write(dir / "run1.lpt");
+        WriteBytes(dir / "bad.lpt", {'x', 'y'});
+    }
+    QString Path(const char* name) const { return QString::fromStdString(dir / name); }
+    TempDir dir;
+};
+
+TEST_F(QuorrelViewTest, ExportsWithNoDisplay) {
+    Outcome run = View({"--export", Path("a.png"), "--size", "640x400", "--band", "1k:1M",
+                        "--carrier", "100M", Path("run1.lpt")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(Path("a.png")).size(), QSize(640, 400));
+
+    run = View({"--export=" + Path("a.svg"), Path("run1.lpt")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(QSvgRenderer(Path("a.svg")).isValid());
+
+    run = View({"--export", Path("a.pdf"), Path("run1.lpt")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(dir / "a.pdf").rfind("%PDF-", 0), 0u);
+}
+
+TEST_F(QuorrelViewTest, FailingTraceIsReportedAndTheRestDrawn) {
+    const Outcome run = View({"--export", Path("b.png"), Path("bad.lpt"), Path("run1.lpt")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("quorrel-view: " + Path("bad.lpt") + ": "))
+        << run.err.toStdString();
+    EXPECT_FALSE(QImage(Path("b.png")).isNull());
+}
+
+TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
+    const std::vector<QStringList> cases = {
+        {"--export", Path("c.png")},                                       // no trace
+        {"--export", Path("c.gif"), Path("run1.lpt")},                     // unknown format
+        {"--export", Path("c.png"), "--band", "1M:1k", Path("run1.lpt")},  // F1 above F2
+        {"--export", Path("c.png"), "--band", "1k", Path("run1.lpt")},     // no F2
+        {"--export", Path("c.png"), "--carrier", "1m", Path("run1.lpt")},  // no such suffix
+        {"--export", Path("c.png"), "--size", "10x10", Path("run1.lpt")},
+        {"--export", Path("c.png"), "--spot", "1k", Path("run1.lpt")},  // not an option here
+        {"--export"},
+    };
+    for (const QStringList& args : cases) {
+        const Outcome run = View(args);
+        EXPECT_EQ(run.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: quorrel-view")) << args.join(' ').toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("c.png")));
+    EXPECT_FALSE(QFile::exists(Path("c.gif")));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The viewer's dialogs, played as a user plays them: File > Open with several traces whose
+// extensions differ in case, File > Export Plot as PNG at a chosen size, a trace that fails.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "ModalDriver.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "ViewerWindow.h"
+
+namespace {
+
+class ViewerDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TraceBuilder().Block({.points = TraceBuilder::Curve(50)}).Write(dir / "a.lpt");
+        TraceBuilder().Block({.points = TraceBuilder::Curve(60)}).Write(dir / "B.LPT");
+        WriteBytes(dir / "c.lpt", {'t', 'e', 'x', 't'});
+        window.resize(1000, 640);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void ExpectDone(const ModalDriver& driver) {
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
+    }
+
+    TempDir dir;
+    QString folder = QString::fromStdString(dir.Path().string());
+    ViewerWindow window;
+};
+
+TEST_F(ViewerDialogsTest, OpenTakesSeveralTracesWhateverTheCaseOfTheirNames) {
+    QStringList filters;
+    bool caseSensitive = true;
+    ModalDriver driver;
+    driver.FileDialog(folder, QStringLiteral("\"a.lpt\" \"B.LPT\""), [&](QFileDialog& open) {
+        filters = open.nameFilters();
+        caseSensitive = open.filter().testFlag(QDir::CaseSensitive);
+        EXPECT_EQ(open.fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(open.testOption(QFileDialog::DontUseNativeDialog));
+    });
+    window.Action(QStringLiteral("Open"))->trigger();
+    ExpectDone(driver);
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Binary Trace Files (*.lpt)")}));
+    EXPECT_FALSE(caseSensitive);
+    ASSERT_EQ(window.TraceCount(), 2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - a.lpt, B.LPT"));
+
+    // The next dialog starts in the folder of the last one.
+    QString started;
+    ModalDriver again;
+    again.CancelFileDialog([&](QFileDialog& open) { started = open.directory().absolutePath(); });
+    window.Action(QStringLiteral("Open"))->trigger();
+    ExpectDone(again);
+    EXPECT_EQ(started, QDir(folder).absolutePath());
+}
+
+TEST_F(ViewerDialogsTest, FailingTraceIsNamedWithItsReasonInAMessage) {
+    window.SetMessagesShown(true);
+    QString details;
+    ModalDriver driver;
+    driver.Expect(
+        QStringLiteral("the failure message"),
+        [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+        [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            details = box->informativeText();
+            box->accept();
+        });
+    EXPECT_FALSE(window.OpenFiles({folder + "/a.lpt", folder + "/c.lpt"}));
+    ExpectDone(driver);
+    EXPECT_EQ(window.TraceCount(), 1);
+    EXPECT_EQ(details, window.LastFailures().join('\n'));
+    EXPECT_TRUE(details.startsWith(folder + "/c.lpt: "));
+}
+
+TEST_F(ViewerDialogsTest, ExportPlotAsPngAtTheSizeChosen) {
+    ASSERT_TRUE(window.OpenFiles({folder + "/a.lpt"}));
+    ModalDriver driver;
+    driver.FileDialog(folder, QStringLiteral("plot.png"))
+        .Expect(
+            QStringLiteral("the PNG size"),
+            [](QWidget* w) { return w->findChildren<QSpinBox*>().size() == 2; },
+            [](QWidget* w) {
+                const QList<QSpinBox*> sides = w->findChildren<QSpinBox*>();
+                sides[0]->setValue(640);
+                sides[1]->setValue(360);
+                w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+    window.Action(QStringLiteral("Export Plot"))->trigger();
+    ExpectDone(driver);
+    EXPECT_EQ(QImage(folder + "/plot.png").size(), QSize(640, 360));
+}
+
+}  // namespace

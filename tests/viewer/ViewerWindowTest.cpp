@@ -1,0 +1,406 @@
+// The viewer window on the offscreen platform: traces in, the chart's series and axes, the side
+// panel's figures, the crosshair, zoom, hiding and removing, and what it exports.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FiguresPanel.h"
+#include "FiguresWriter.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "TraceChartView.h"
+#include "TraceFigures.h"
+#include "ViewerEntry.h"
+#include "ViewerWindow.h"
+
+namespace {
+
+// Two traces and a text file that carries the trace extension.
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wide = TraceBuilder::Curve(40, 10.0, 1.0e7, -80.0, -160.0);
+        narrow = TraceBuilder::Curve(25, 1.0e3, 1.0e5, -110.0, -140.0);
+        TraceBuilder().Block({.points = wide}).Write(dir / "wide.lpt");
+        TraceBuilder().Block({.points = narrow}).Write(dir / "Narrow.LPT");
+        WriteBytes(dir / "notes.lpt", {'n', 'o', 't', 'e', 's', '\n'});
+        window.SetMessagesShown(false);
+        window.resize(1000, 640);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QString Path(const char* name) const { return QString::fromStdString(dir / name); }
+
+    void OpenBoth() {
+        ASSERT_TRUE(window.OpenFiles({Path("wide.lpt"), Path("Narrow.LPT")}));
+        QApplication::processEvents();
+    }
+
+    TempDir dir;
+    std::vector<TracePoint> wide, narrow;
+    ViewerWindow window;
+};
+
+std::vector<QPointF> Plotted(const std::vector<TracePoint>& points) {
+    std::vector<QPointF> plotted;
+    for (const TracePoint& p : points) {
+        plotted.emplace_back(std::log10(static_cast<double>(p.xHz)), p.yMilliDbHz / 1000.0);
+    }
+    return plotted;
+}
+
+TEST_F(ViewerWindowTest, OpensOneSeriesPerTraceWithItsPointsAndReportsTheOneThatFails) {
+    EXPECT_FALSE(window.OpenFiles({Path("wide.lpt"), Path("notes.lpt"), Path("Narrow.LPT")}));
+
+    ASSERT_EQ(window.TraceCount(), 2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - wide.lpt, Narrow.LPT"));
+    const std::vector<TracePoint>* expected[] = {&wide, &narrow};
+    for (int i = 0; i < 2; ++i) {
+        const QList<QPointF> series = window.Chart()->Series(i)->points();
+        EXPECT_EQ(std::vector<QPointF>(series.begin(), series.end()), Plotted(*expected[i]));
+    }
+    EXPECT_EQ(window.Chart()->Series(1)->name(), QStringLiteral("Narrow.LPT"));
+
+    // The axes span both traces: offsets exactly, levels widened to the grid.
+    const auto [fromHz, toHz] = window.Chart()->OffsetRange();
+    EXPECT_NEAR(fromHz, wide.front().xHz, 1e-9 * fromHz);
+    EXPECT_NEAR(toHz, wide.back().xHz, 1e-9 * toHz);
+    const auto [fromDb, toDb] = window.Chart()->LevelRange();
+    for (const auto* points : expected) {
+        for (const TracePoint& p : *points) {
+            EXPECT_GE(p.yMilliDbHz / 1000.0, fromDb);
+            EXPECT_LE(p.yMilliDbHz / 1000.0, toDb);
+        }
+    }
+    EXPECT_LT(toDb - fromDb, 120.0);
+
+    // The failure, with the reader's reason, in the status bar and the message's lines.
+    ASSERT_EQ(window.LastFailures().size(), 1);
+    EXPECT_TRUE(window.LastFailures()[0].startsWith(Path("notes.lpt") + QStringLiteral(": ")));
+    EXPECT_GT(window.LastFailures()[0].size(), Path("notes.lpt").size() + 2);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(window.LastFailures()[0]));
+}
+
+TEST_F(ViewerWindowTest, TraceWithoutFiguresIsDrawnAsItIsAndSaysWhy) {
+    // Offsets that turn back: every point is drawn, in the file's order; no figure is given.
+    const std::vector<TracePoint> back = {{100.0f, -90000}, {1000.0f, -120000}, {500.0f, -110000}};
+    TraceBuilder().Block({.points = back}).Write(dir / "back.lpt");
+    ASSERT_TRUE(window.OpenFiles({Path("back.lpt")}));
+    const QList<QPointF> series = window.Chart()->Series(0)->points();
+    EXPECT_EQ(std::vector<QPointF>(series.begin(), series.end()), Plotted(back));
+    EXPECT_EQ(window.Panel()->FigureText(0, "error"),
+              QStringLiteral("No figures: offsets do not increase"));
+    EXPECT_TRUE(window.Panel()->Report(0).error);
+    window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(300.0, -100.0));
+    ASSERT_TRUE(window.Chart()->CrosshairReadout());
+    EXPECT_FALSE(window.Chart()->CrosshairReadout()->levels[0]);
+}
+
+TEST_F(ViewerWindowTest, OffsetAxisIsLabelledAtDecadesInEngineeringForm) {
+    OpenBoth();
+    QStringList labels;
+    for (const auto& [label, at] : window.Chart()->OffsetLabels()) {
+        labels.push_back(label);
+        EXPECT_DOUBLE_EQ(std::pow(10.0, std::round(at)), std::pow(10.0, at));
+    }
+    EXPECT_EQ(labels, QStringList({"10", "100", "1k", "10k", "100k", "1M", "10M"}));
+}
+
+TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
+    std::vector<TracePoint> points = TraceBuilder::Curve(32000, 10.0, 1.0e7, -80.0, -160.0);
+    points[12345].yMilliDbHz = -20000;   // a spur one point wide
+    points[23456].yMilliDbHz = -190000;  // a notch
+    TraceBuilder().Block({.points = points}).Write(dir / "long.lpt");
+    ASSERT_TRUE(window.OpenFiles({Path("long.lpt")}));
+    QApplication::processEvents();
+
+    const QList<QPointF> series = window.Chart()->Series(0)->points();
+    const int columns = static_cast<int>(std::ceil(window.Chart()->chart()->plotArea().width()));
+    EXPECT_LE(series.size(), 2 * ((columns + 255) / 256 * 256) + 4);
+    const std::vector<QPointF> all = Plotted(points);
+    for (std::size_t i : {std::size_t{0}, std::size_t{12345}, std::size_t{23456}, all.size() - 1}) {
+        EXPECT_TRUE(series.contains(all[i])) << "point " << i;
+    }
+    for (const QPointF& p : series) EXPECT_NE(std::find(all.begin(), all.end(), p), all.end());
+
+    // Zoomed in until every point has a column of its own, the series is the trace there.
+    const double at = points[12345].xHz;
+    window.Chart()->SetOffsetRange(at * 0.999, at * 1.001);
+    const QList<QPointF> zoomed = window.Chart()->Series(0)->points();
+    EXPECT_TRUE(zoomed.contains(all[12345]));
+    EXPECT_TRUE(zoomed.contains(all[12344]));
+    EXPECT_TRUE(zoomed.contains(all[12346]));
+}
+
+TEST_F(ViewerWindowTest, ViewDrawsAfterResizesWhatAFreshDrawingShows) {
+    // The view keeps still items as pixmaps; after the plot is laid out again they must show
+    // what drawing them afresh shows, labels and legend included.
+    OpenBoth();
+    window.resize(1100, 700);
+    QApplication::processEvents();
+    window.resize(1000, 640);
+    QApplication::processEvents();
+    QWidget* viewport = window.Chart()->viewport();
+    const QImage cached = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QGraphicsItem* item : window.Chart()->scene()->items()) {
+        item->setCacheMode(QGraphicsItem::NoCache);
+    }
+    const QImage fresh = viewport->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(cached.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            const QRgb a = cached.pixel(x, y), b = fresh.pixel(x, y);
+            if (std::abs(qGray(a) - qGray(b)) > 64) ++differing;
+        }
+    }
+    EXPECT_LT(differing, fresh.width() * fresh.height() / 2000);
+}
+
+TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarrier) {
+    OpenBoth();
+    FiguresPanel& panel = *window.Panel();
+    QTest::keyClicks(panel.FromField(), "2k");
+    QTest::keyClicks(panel.ToField(), "1.5M");
+    QTest::keyClicks(panel.CarrierField(), "100M");
+
+    FigureRequest request;
+    request.bands = {{2e3, 1.5e6}};
+    request.carrierHz = 1e8;
+    request.spotsHz = {10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const TraceReport expected = TraceFigures::Compute(wide, request);
+    const TraceReport& shown = panel.Report(0);
+    ASSERT_EQ(shown.bands.size(), 1u);
+    const BandFigures& band = shown.bands[0];
+    EXPECT_EQ(band.clipped.fromHz, 2e3);
+    EXPECT_EQ(band.clipped.toHz, 1.5e6);
+    EXPECT_EQ(band.integratedDbc, expected.bands[0].integratedDbc);
+    EXPECT_EQ(band.phaseRad, expected.bands[0].phaseRad);
+    EXPECT_EQ(band.phaseDeg, expected.bands[0].phaseDeg);
+    EXPECT_EQ(band.jitterS, expected.bands[0].jitterS);
+    EXPECT_EQ(band.residualFmHz, expected.bands[0].residualFmHz);
+    ASSERT_EQ(shown.spot.size(), expected.spot.size());
+    for (std::size_t i = 0; i < shown.spot.size(); ++i) {
+        EXPECT_EQ(shown.spot[i].dbcHz, expected.spot[i].dbcHz);
+    }
+    EXPECT_EQ(panel.FigureText(0, "integrated"),
+              QString::number(*expected.bands[0].integratedDbc, 'f', 2) + " dBc");
+    EXPECT_EQ(panel.FigureText(0, "spot:1000"),
+              QString::number(*expected.spot[2].dbcHz, 'f', 2) + " dBc/Hz");
+    EXPECT_TRUE(panel.FigureText(0, "jitter").endsWith(QStringLiteral("s")));
+
+    // The plot carries the same figures in its note.
+    EXPECT_TRUE(window.Chart()->Note().contains(panel.FigureText(0, "integrated")));
+    EXPECT_TRUE(window.Chart()->Note().contains(panel.FigureText(1, "jitter")));
+
+    // The narrow trace's band is clipped to it: 2 kHz to its last offset.
+    EXPECT_EQ(panel.Report(1).bands[0].clipped.toHz, narrow.back().xHz);
+
+    // A field that holds no frequency gives no figures until it is put right.
+    panel.ToField()->setText(QStringLiteral("1.5m"));
+    EXPECT_FALSE(panel.Request());
+    EXPECT_EQ(panel.FigureText(0, "integrated"), QStringLiteral("\u2014"));
+    EXPECT_FALSE(panel.FieldError().isEmpty());
+    panel.ToField()->setText(QStringLiteral("1k"));  // below From
+    EXPECT_FALSE(panel.Request());
+    panel.ToField()->clear();
+    panel.CarrierField()->clear();
+    EXPECT_EQ(panel.Report(0).bands[0].clipped.toHz, wide.back().xHz);
+    EXPECT_FALSE(panel.Report(0).bands[0].jitterS);
+    panel.FromField()->clear();
+    EXPECT_TRUE(window.Chart()->Note().isEmpty());
+}
+
+TEST_F(ViewerWindowTest, CrosshairReadsEachTracesLevelByTheFiguresModel) {
+    OpenBoth();
+    TraceChartView& chart = *window.Chart();
+    QTest::mouseMove(chart.viewport(), chart.ViewportPoint(5.0e3, -120.0));
+    QApplication::processEvents();
+
+    const std::optional<TraceChartView::Readout> readout = chart.CrosshairReadout();
+    ASSERT_TRUE(readout);
+    // Within the pixel the cursor stands on.
+    EXPECT_NEAR(std::log10(readout->offsetHz), std::log10(5.0e3), 0.02);
+    ASSERT_EQ(readout->levels.size(), 2u);
+    EXPECT_EQ(readout->levels[0], TraceFigures::LevelAt(wide, readout->offsetHz));
+    EXPECT_EQ(readout->levels[1], TraceFigures::LevelAt(narrow, readout->offsetHz));
+    ASSERT_TRUE(readout->levels[1]);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(
+        QString::number(*readout->levels[1], 'f', 2)));
+
+    // Beyond the narrow trace only the wide one reads.
+    chart.MoveCrosshair(chart.ViewportPoint(2.0e6, -120.0));
+    ASSERT_TRUE(chart.CrosshairReadout());
+    EXPECT_TRUE(chart.CrosshairReadout()->levels[0]);
+    EXPECT_FALSE(chart.CrosshairReadout()->levels[1]);
+
+    // Off the plot the crosshair goes.
+    chart.MoveCrosshair(QPoint(1, 1));
+    EXPECT_FALSE(chart.CrosshairShown());
+}
+
+TEST_F(ViewerWindowTest, HideRemoveAndZoom) {
+    OpenBoth();
+    TraceChartView& chart = *window.Chart();
+
+    // Hidden from the panel: gone from the plot and the readout.
+    auto* shown = window.Panel()->findChildren<QCheckBox*>().at(0);
+    shown->click();
+    EXPECT_FALSE(chart.TraceVisible(0));
+    EXPECT_FALSE(chart.Series(0)->isVisible());
+    chart.MoveCrosshair(chart.ViewportPoint(5.0e3, -120.0));
+    ASSERT_TRUE(chart.CrosshairReadout());
+    EXPECT_FALSE(chart.CrosshairReadout()->levels[0]);
+    // Everything shown is now the narrow trace.
+    chart.ResetZoom();
+    EXPECT_NEAR(chart.OffsetRange().first, narrow.front().xHz, 1e-6);
+    shown->click();
+    EXPECT_TRUE(chart.TraceVisible(0));
+
+    // The wheel zooms the offsets about the cursor; the levels stay.
+    chart.ResetZoom();
+    const auto levels = chart.LevelRange();
+    const QPoint at = chart.ViewportPoint(1.0e4, -120.0);
+    QWheelEvent wheel(at, chart.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart.viewport(), &wheel);
+    const auto [fromHz, toHz] = chart.OffsetRange();
+    EXPECT_NEAR(std::log10(toHz / fromHz), 6.0 / 1.5625, 1e-9);
+    EXPECT_NEAR(chart.ViewportPoint(1.0e4, -120.0).x(), at.x(), 1.0);
+    EXPECT_EQ(chart.LevelRange(), levels);
+
+    // A drag zooms to its rectangle on both axes; a double-click shows everything again.
+    const QPoint from = chart.ViewportPoint(1.0e3, -100.0), to = chart.ViewportPoint(1.0e5, -140.0);
+    QTest::mousePress(chart.viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(chart.viewport(), to);
+    QTest::mouseRelease(chart.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(std::log10(chart.OffsetRange().first), 3.0, 0.02);
+    EXPECT_NEAR(std::log10(chart.OffsetRange().second), 5.0, 0.02);
+    EXPECT_NEAR(chart.LevelRange().first, -140.0, 0.5);
+    EXPECT_NEAR(chart.LevelRange().second, -100.0, 0.5);
+    QTest::mouseDClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_NEAR(chart.OffsetRange().first, wide.front().xHz, 1e-6);
+    EXPECT_NEAR(chart.OffsetRange().second, wide.back().xHz, 1e-2);
+    chart.SetOffsetRange(1e3, 1e4);
+    window.Action("Reset Zoom")->trigger();
+    EXPECT_NEAR(chart.OffsetRange().second, wide.back().xHz, 1e-2);
+
+    // Removed from the panel: gone from the plot, the panel and the title.
+    window.Panel()->findChildren<QToolButton*>().at(0)->click();
+    ASSERT_EQ(window.TraceCount(), 1);
+    EXPECT_EQ(chart.TraceCount(), 1);
+    EXPECT_EQ(window.Panel()->TraceCount(), 1);
+    EXPECT_EQ(chart.Series(0)->name(), QStringLiteral("Narrow.LPT"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - Narrow.LPT"));
+}
+
+TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
+    OpenBoth();
+    window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(5.0e3, -120.0));
+    QString error;
+
+    ASSERT_TRUE(window.ExportPlot(Path("plot.png"), QSize(900, 560), &error))
+        << error.toStdString();
+    const QImage image(Path("plot.png"));
+    EXPECT_EQ(image.size(), QSize(900, 560));
+    // The chart is back at its own size afterwards.
+    EXPECT_EQ(window.Chart()->chart()->size(), QSizeF(window.Chart()->viewport()->size()));
+
+    ASSERT_TRUE(window.ExportPlot(Path("plot.SVG"), QSize(800, 500), &error));
+    QSvgRenderer svg(Path("plot.SVG"));
+    EXPECT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBox(), QRect(0, 0, 800, 500));
+    // Lines and text, not pictures of the view's cached items.
+    const std::string svgText = ReadFile(dir / "plot.SVG");
+    EXPECT_EQ(svgText.find("<image"), std::string::npos);
+    EXPECT_NE(svgText.find(">100k<"), std::string::npos);
+
+    ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), QSize(800, 500), &error));
+    const std::string pdf = ReadFile(dir / "plot.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+
+    // An unknown format writes nothing and leaves a good file as it was.
+    WriteBytes(dir / "plot.gif", {'G', 'I', 'F'});
+    EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), QSize(800, 500), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadFile(dir / "plot.gif"), "GIF");
+    EXPECT_FALSE(
+        window.ExportPlot(dir.Path().string().c_str() + QStringLiteral("/no/such/plot.png"),
+                          QSize(800, 500), &error));
+}
+
+TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
+    OpenBoth();
+    window.Panel()->SetBandText(QStringLiteral("1k"), QStringLiteral("100k"));
+    window.Panel()->SetCarrierText(QStringLiteral("10M"));
+    QString error;
+    ASSERT_TRUE(window.ExportFigures(Path("figures.csv"), &error)) << error.toStdString();
+
+    const QStringList lines =
+        QString::fromStdString(ReadFile(dir / "figures.csv")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0],
+              "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,"
+              "jitter_s,residual_fm_hz,L_1_hz,L_10_hz,L_100_hz,L_1000_hz,L_10000_hz,L_100000_hz,"
+              "L_1000000_hz,L_10000000_hz,L_100000000_hz");
+    const QStringList row = lines[1].split(',');
+    ASSERT_EQ(row.size(), 20);
+    EXPECT_EQ(row[0], Path("wide.lpt"));
+    EXPECT_EQ(row[1], QStringLiteral("40"));
+    const BandFigures band = TraceFigures::Band(wide, {1e3, 1e5}, 1e7);
+    EXPECT_EQ(row[6].toStdString(), FiguresWriter::Number(*band.integratedDbc));
+    EXPECT_EQ(row[9].toStdString(), FiguresWriter::Number(*band.jitterS));
+    EXPECT_EQ(row[11], QString());  // 1 Hz lies outside the trace
+    EXPECT_EQ(row[14].toStdString(), FiguresWriter::Number(*TraceFigures::LevelAt(wide, 1e3)));
+    EXPECT_TRUE(lines[2].startsWith(Path("Narrow.LPT") + QStringLiteral(",25,")));
+}
+
+TEST_F(ViewerWindowTest, DroppedTracesOpen) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("wide.lpt")), QUrl::fromLocalFile(Path("Narrow.LPT"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(window.TraceCount(), 2);
+}
+
+TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {
+    QWidget owner;
+    ViewerWindow* first = ShowViewer(&owner);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->isWindow());
+    EXPECT_EQ(first->TraceCount(), 0);
+
+    first->SetMessagesShown(false);
+    ViewerWindow* again = ShowViewer(&owner, {Path("wide.lpt")});
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first->TraceCount(), 1);
+    first->close();
+    EXPECT_EQ(ShowViewer(&owner, {Path("Narrow.LPT")}), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->TraceCount(), 2);
+}
+
+}  // namespace

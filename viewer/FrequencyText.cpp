@@ -1,0 +1,69 @@
+#include "FrequencyText.h"
+
+#include <array>
+#include <cmath>
+
+#include "FiguresCommandLine.h"
+
+namespace FrequencyText {
+
+std::optional<double> Parse(const QString& text) {
+    return FiguresCommandLine::ParseFrequency(text.trimmed().toStdString());
+}
+
+std::optional<std::pair<double, double>> ParseBand(const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0) return std::nullopt;
+    const std::optional<double> from = Parse(text.left(colon));
+    const std::optional<double> to = Parse(text.mid(colon + 1));
+    if (!from || !to || !(*from < *to)) return std::nullopt;
+    return std::make_pair(*from, *to);
+}
+
+namespace {
+
+struct Prefix {
+    double scale;
+    const char* name;
+};
+
+constexpr std::array<Prefix, 11> kPrefixes{{{1e-18, "a"},
+                                            {1e-15, "f"},
+                                            {1e-12, "p"},
+                                            {1e-9, "n"},
+                                            {1e-6, "\u00b5"},
+                                            {1e-3, "m"},
+                                            {1.0, ""},
+                                            {1e3, "k"},
+                                            {1e6, "M"},
+                                            {1e9, "G"},
+                                            {1e12, "T"}}};
+
+// The prefix under which `magnitude` reads as 1 <= mantissa < 1000 once rounded to `digits`.
+const Prefix& PrefixFor(double magnitude, int digits) {
+    const Prefix* chosen = &kPrefixes[6];
+    if (magnitude == 0 || !std::isfinite(magnitude)) return *chosen;
+    for (const Prefix& prefix : kPrefixes) {
+        const double mantissa = magnitude / prefix.scale;
+        const double rounded =
+            QString::number(mantissa, 'g', digits).toDouble();  // 999.96 rounds up to 1000
+        if (rounded >= 1.0) chosen = &prefix;
+    }
+    return *chosen;
+}
+
+}  // namespace
+
+QString Label(double hz, int digits) {
+    const Prefix& prefix = PrefixFor(std::fabs(hz), digits);
+    const Prefix& shown = prefix.scale < 1.0 ? kPrefixes[6] : prefix;  // no "m" for frequencies
+    return QString::number(hz / shown.scale, 'g', digits) + QString::fromUtf8(shown.name);
+}
+
+QString WithPrefix(double value, const QString& unit, int digits) {
+    const Prefix& prefix = PrefixFor(std::fabs(value), digits);
+    return QString::number(value / prefix.scale, 'g', digits) + QLatin1Char(' ') +
+           QString::fromUtf8(prefix.name) + unit;
+}
+
+}  // namespace FrequencyText

@@ -1,0 +1,652 @@
+#include "TraceChartView.h"
+
+#include <QCategoryAxis>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsTextItem>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPixmapCache>
+#include <QRubberBand>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "ColumnReduction.h"
+#include "FrequencyText.h"
+#include "TraceFigures.h"
+#include "VectorState.h"
+
+namespace {
+
+// The offset axis keeps to what a trace can hold, with room to zoom out.
+constexpr double kLogLimitFrom = -3, kLogLimitTo = 12;
+constexpr double kSmallestSpan = 1e-4;  // decades
+
+// Items over the chart: the band under the grid, the crosshair over the series and legend.
+constexpr qreal kBandZ = 1.5;
+constexpr qreal kNoteZ = 15;
+constexpr qreal kCrosshairZ = 20;
+
+const QColor kMajorGrid(0xb4, 0xb4, 0xb4);
+const QColor kMinorGrid(0xe6, 0xe6, 0xe6);
+const QColor kAxisLine(0x50, 0x50, 0x50);
+
+QPen GridPen(const QColor& color) {
+    QPen pen(color);
+    pen.setWidthF(1.0);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+void ClearCategories(QCategoryAxis* axis) {
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+}
+
+// A 1-2-5 step near `span` / `parts`.
+double NiceStep(double span, double parts) {
+    const double raw = span / parts;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * decade >= raw) return m * decade;
+    }
+    return 10.0 * decade;
+}
+
+// Where the offset axis puts its labelled lines and its lighter ones, log10 Hz.
+struct OffsetTicks {
+    std::vector<double> major;
+    std::vector<double> minor;
+};
+
+OffsetTicks TicksFor(double logFrom, double logTo) {
+    const double eps = 1e-9 * std::max(1.0, logTo - logFrom);
+    const auto inRange = [&](double v) { return v >= logFrom - eps && v <= logTo + eps; };
+    // Multiples of each decade, from coarse to fine: the first set that labels at least three
+    // lines is taken, and the lines of the finest set that it leaves out are drawn lighter.
+    static const std::array<std::vector<int>, 3> kSets{
+        {{1}, {1, 2, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+    OffsetTicks ticks;
+    const int firstDecade = static_cast<int>(std::floor(logFrom)) - 1;
+    const int lastDecade = static_cast<int>(std::ceil(logTo)) + 1;
+    for (const std::vector<int>& set : kSets) {
+        ticks = {};
+        for (int d = firstDecade; d <= lastDecade; ++d) {
+            for (int m = 1; m <= 9; ++m) {
+                const double v = d + std::log10(static_cast<double>(m));
+                if (!inRange(v)) continue;
+                const bool labelled = std::find(set.begin(), set.end(), m) != set.end();
+                (labelled ? ticks.major : ticks.minor).push_back(v);
+            }
+        }
+        if (ticks.major.size() >= 3) return ticks;
+    }
+    // Deeper than a decade holds nine labels: evenly spaced offsets.
+    ticks = {};
+    const double fromHz = std::pow(10.0, logFrom), toHz = std::pow(10.0, logTo);
+    const double step = NiceStep(toHz - fromHz, 4);
+    for (double k = std::ceil(fromHz / step); k * step <= toHz * (1 + 1e-12); k += 1) {
+        ticks.major.push_back(std::log10(k * step));
+    }
+    return ticks;
+}
+
+}  // namespace
+
+// The view owns the chart it is made with; one given later with setChart would leave the first
+// to nobody.
+TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent) {
+    QChart* chart = this->chart();
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 20, 4));
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setShowToolTips(true);
+    setRenderHint(QPainter::Antialiasing);
+    setRubberBand(QChartView::NoRubberBand);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    setMinimumSize(320, 240);
+    // Room for the still items' pixmaps (CacheStillItems) of a large plot with many traces.
+    QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 128 * 1024));
+
+    QFont titleFont = font();
+    titleFont.setBold(false);
+
+    offsetAxis_ = new QCategoryAxis(this);
+    offsetAxis_->setObjectName(QStringLiteral("offsetAxis"));
+    offsetAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    offsetAxis_->setTitleText(QStringLiteral("Offset frequency (Hz)"));
+    offsetAxis_->setTitleFont(titleFont);
+    offsetAxis_->setGridLinePen(GridPen(kMajorGrid));
+    offsetAxis_->setLinePen(GridPen(kAxisLine));
+    offsetAxis_->setRange(logFrom_, logTo_);
+
+    offsetMinorAxis_ = new QCategoryAxis(this);
+    offsetMinorAxis_->setLabelsVisible(false);
+    offsetMinorAxis_->setLineVisible(false);
+    offsetMinorAxis_->setTitleVisible(false);
+    offsetMinorAxis_->setGridLinePen(GridPen(kMinorGrid));
+    offsetMinorAxis_->setRange(logFrom_, logTo_);
+
+    levelAxis_ = new QValueAxis(this);
+    levelAxis_->setObjectName(QStringLiteral("levelAxis"));
+    levelAxis_->setTitleText(QStringLiteral("L(f) (dBc/Hz)"));
+    levelAxis_->setTitleFont(titleFont);
+    levelAxis_->setTickType(QValueAxis::TicksDynamic);
+    levelAxis_->setTickAnchor(0);
+    levelAxis_->setGridLinePen(GridPen(kMajorGrid));
+    levelAxis_->setLinePen(GridPen(kAxisLine));
+    levelAxis_->setRange(-180, -60);
+
+    // The lighter lines go first, so the labelled ones are drawn over them.
+    chart->addAxis(offsetMinorAxis_, Qt::AlignBottom);
+    chart->addAxis(offsetAxis_, Qt::AlignBottom);
+    chart->addAxis(levelAxis_, Qt::AlignLeft);
+
+    bandItem_ = new QGraphicsRectItem(chart);
+    bandItem_->setBrush(QColor(0x30, 0x70, 0xd0, 0x1c));
+    bandItem_->setPen(Qt::NoPen);
+    bandItem_->setZValue(kBandZ);
+    bandItem_->hide();
+
+    noteBox_ = new QGraphicsRectItem(chart);
+    noteBox_->setBrush(QColor(255, 255, 255, 235));
+    noteBox_->setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0));
+    noteBox_->setZValue(kNoteZ);
+    noteBox_->hide();
+    noteItem_ = new QGraphicsTextItem(noteBox_);
+    noteItem_->setDefaultTextColor(Qt::black);
+
+    QPen crossPen(QColor(0x40, 0x40, 0x40));
+    crossPen.setStyle(Qt::DashLine);
+    crossPen.setCosmetic(true);
+    crossX_ = new QGraphicsLineItem(chart);
+    crossY_ = new QGraphicsLineItem(chart);
+    for (QGraphicsLineItem* line : {crossX_, crossY_}) {
+        line->setPen(crossPen);
+        line->setZValue(kCrosshairZ);
+        line->hide();
+    }
+    readoutBox_ = new QGraphicsRectItem(chart);
+    readoutBox_->setBrush(QColor(255, 255, 255, 232));
+    readoutBox_->setPen(QPen(QColor(0x90, 0x90, 0x90), 0));
+    readoutBox_->setZValue(kCrosshairZ + 1);
+    readoutBox_->hide();
+    readoutItem_ = new QGraphicsTextItem(readoutBox_);
+    readoutItem_->setDefaultTextColor(Qt::black);
+
+    rubberBand_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+    rubberBand_->hide();
+
+    connect(offsetAxis_, &QValueAxis::rangeChanged, this, [this](qreal from, qreal to) {
+        logFrom_ = from;
+        logTo_ = to;
+        offsetMinorAxis_->setRange(from, to);
+        UpdateOffsetAxes();
+        UpdateSeries();
+        UpdateBand();
+        PlaceCrosshair();
+    });
+    connect(levelAxis_, &QValueAxis::rangeChanged, this, [this] {
+        UpdateLevelAxis();
+        UpdateBand();
+        PlaceCrosshair();
+    });
+    connect(chart, &QChart::plotAreaChanged, this, [this] {
+        UpdateSeries();
+        UpdateBand();
+        PlaceNote();
+        PlaceCrosshair();
+    });
+    UpdateOffsetAxes();
+    UpdateLevelAxis();
+}
+
+TraceChartView::~TraceChartView() = default;
+
+int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>& points,
+                             const QColor& color) {
+    VectorState::ClearUpper();
+    Curve curve;
+    curve.name = name;
+    curve.points = points;
+    curve.color = color;
+    curve.plotPoints.reserve(points.size());
+    for (const TracePoint& p : points) {
+        if (!(std::isfinite(p.xHz) && p.xHz > 0)) continue;
+        const QPointF q(std::log10(static_cast<double>(p.xHz)), p.yMilliDbHz / 1000.0);
+        if (!curve.plotPoints.empty() && !(q.x() > curve.plotPoints.back().x())) {
+            curve.increasing = false;
+        }
+        curve.plotPoints.push_back(q);
+    }
+
+    curve.series = new QLineSeries;
+    curve.series->setName(name);
+    QPen pen(color);
+    pen.setWidthF(1.6);
+    // Bevel joins: round ones cost a curve at every vertex of a long trace.
+    pen.setJoinStyle(Qt::BevelJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    curve.series->setPen(pen);
+    chart()->addSeries(curve.series);
+    curve.series->attachAxis(offsetAxis_);
+    curve.series->attachAxis(offsetMinorAxis_);
+    curve.series->attachAxis(levelAxis_);
+
+    curve.marker = new QGraphicsEllipseItem(-3.5, -3.5, 7, 7, chart());
+    curve.marker->setBrush(color);
+    curve.marker->setPen(QPen(Qt::white, 1.2));
+    curve.marker->setZValue(kCrosshairZ);
+    curve.marker->hide();
+
+    curves_.push_back(std::move(curve));
+    // The series fill with the next update of the plot: at once when the caller sets the ranges
+    // (as opening traces does), else when events are next handled. Several traces added
+    // together are then reduced and laid out once.
+    reducedColumns_ = 0;
+    QMetaObject::invokeMethod(
+        this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
+    return TraceCount() - 1;
+}
+
+void TraceChartView::RemoveTrace(int index) {
+    if (index < 0 || index >= TraceCount()) return;
+    Curve& curve = curves_[static_cast<std::size_t>(index)];
+    chart()->removeSeries(curve.series);
+    delete curve.series;
+    delete curve.marker;
+    curves_.erase(curves_.begin() + index);
+    PlaceCrosshair();
+}
+
+QLineSeries* TraceChartView::Series(int index) const {
+    if (index < 0 || index >= TraceCount()) return nullptr;
+    return curves_[static_cast<std::size_t>(index)].series;
+}
+
+void TraceChartView::SetTraceVisible(int index, bool visible) {
+    if (index < 0 || index >= TraceCount()) return;
+    QLineSeries* series = curves_[static_cast<std::size_t>(index)].series;
+    series->setVisible(visible);
+    // A hidden trace leaves the legend too, so an exported plot shows what it draws.
+    for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(visible);
+    if (visible) UpdateSeries(&curves_[static_cast<std::size_t>(index)]);
+    PlaceCrosshair();
+}
+
+bool TraceChartView::TraceVisible(int index) const {
+    return index >= 0 && index < TraceCount() &&
+           curves_[static_cast<std::size_t>(index)].series->isVisible();
+}
+
+std::pair<double, double> TraceChartView::OffsetRange() const {
+    return {std::pow(10.0, logFrom_), std::pow(10.0, logTo_)};
+}
+
+std::pair<double, double> TraceChartView::LevelRange() const {
+    return {levelAxis_->min(), levelAxis_->max()};
+}
+
+void TraceChartView::SetOffsetRange(double fromHz, double toHz) {
+    if (!(fromHz > 0 && toHz > fromHz && std::isfinite(toHz))) return;
+    double from = std::clamp(std::log10(fromHz), kLogLimitFrom, kLogLimitTo);
+    double to = std::clamp(std::log10(toHz), kLogLimitFrom, kLogLimitTo);
+    if (to - from < kSmallestSpan) {
+        const double middle = (from + to) / 2;
+        from = middle - kSmallestSpan / 2;
+        to = middle + kSmallestSpan / 2;
+    }
+    offsetAxis_->setRange(from, to);
+}
+
+void TraceChartView::SetLevelRange(double fromDb, double toDb) {
+    if (!(toDb > fromDb) || !std::isfinite(fromDb) || !std::isfinite(toDb)) return;
+    levelAxis_->setRange(fromDb, toDb);
+}
+
+void TraceChartView::ResetZoom() {
+    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    for (const Curve& curve : curves_) {
+        if (!curve.series->isVisible()) continue;
+        for (const QPointF& p : curve.plotPoints) {
+            xMin = std::min(xMin, p.x());
+            xMax = std::max(xMax, p.x());
+            yMin = std::min(yMin, p.y());
+            yMax = std::max(yMax, p.y());
+        }
+    }
+    if (xMin > xMax) {  // nothing shown: 10 Hz to 10 MHz
+        xMin = 1;
+        xMax = 7;
+        yMin = -180;
+        yMax = -60;
+    }
+    if (xMax - xMin < kSmallestSpan) {
+        xMin -= 0.5;
+        xMax += 0.5;
+    }
+    // Levels widen to whole steps of their grid, 10 dB at most.
+    const double step = yMax > yMin ? std::min(10.0, NiceStep(yMax - yMin, 8)) : 10.0;
+    double from = std::floor(yMin / step) * step;
+    double to = std::ceil(yMax / step) * step;
+    if (to <= from) {
+        from -= step;
+        to += step;
+    }
+    // Levels first: the series are laid out again for each range that changes, and the offsets'
+    // change brings their new points.
+    SetLevelRange(from, to);
+    SetOffsetRange(std::pow(10.0, xMin), std::pow(10.0, xMax));
+    UpdateSeries();
+}
+
+void TraceChartView::ZoomOffset(double aboutHz, double factor) {
+    if (!(aboutHz > 0) || !(factor > 0)) return;
+    const double about = std::log10(aboutHz);
+    const double from = about - (about - logFrom_) / factor;
+    const double to = about + (logTo_ - about) / factor;
+    SetOffsetRange(std::pow(10.0, from), std::pow(10.0, to));
+}
+
+void TraceChartView::SetBand(std::optional<std::pair<double, double>> bandHz) {
+    band_ = bandHz;
+    UpdateBand();
+}
+
+void TraceChartView::SetNote(const QString& html) {
+    if (html == note_) return;
+    note_ = html;
+    noteItem_->setHtml(html);
+    PlaceNote();
+}
+
+void TraceChartView::PlaceNote() {
+    if (note_.isEmpty()) {
+        noteBox_->hide();
+        return;
+    }
+    const QRectF plot = chart()->plotArea();
+    const QSizeF size = noteItem_->boundingRect().size();
+    noteBox_->setRect(QRectF(QPointF(0, 0), size));
+    noteBox_->setPos(plot.right() - 8 - size.width(), plot.top() + 8);
+    noteBox_->show();
+}
+
+void TraceChartView::UpdateOffsetAxes() {
+    const OffsetTicks ticks = TicksFor(logFrom_, logTo_);
+    ClearCategories(offsetAxis_);
+    ClearCategories(offsetMinorAxis_);
+    offsetAxis_->setStartValue(logFrom_);
+    for (double v : ticks.major) {
+        offsetAxis_->append(FrequencyText::Label(std::pow(10.0, v), 4), v);
+    }
+    offsetMinorAxis_->setStartValue(logFrom_);
+    int n = 0;
+    for (double v : ticks.minor) offsetMinorAxis_->append(QString::number(n++), v);
+    // An axis left with no categories would keep drawing the lines it had.
+    offsetMinorAxis_->setGridLineVisible(!ticks.minor.empty());
+}
+
+void TraceChartView::UpdateLevelAxis() {
+    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), 10);
+    levelAxis_->setTickInterval(step);
+    levelAxis_->setLabelFormat(
+        step >= 1 ? QStringLiteral("%.0f")
+                  : QStringLiteral("%.") +
+                        QString::number(static_cast<int>(std::ceil(-std::log10(step) - 1e-9))) +
+                        QStringLiteral("f"));
+}
+
+void TraceChartView::UpdateSeries(Curve* only) {
+    // Columns in steps of 256 pixels, at least the plot's width: a window resized a little keeps
+    // the series it has.
+    const int width = std::max(1, static_cast<int>(std::ceil(chart()->plotArea().width())));
+    const int columns = (width + 255) / 256 * 256;
+    const bool same =
+        columns == reducedColumns_ && logFrom_ == reducedFrom_ && logTo_ == reducedTo_;
+    if (only == nullptr) {
+        if (same) return;
+        VectorState::ClearUpper();
+        reducedColumns_ = columns;
+        reducedFrom_ = logFrom_;
+        reducedTo_ = logTo_;
+    }
+    for (Curve& curve : curves_) {
+        if (only != nullptr && &curve != only) continue;
+        if (only == nullptr && !curve.series->isVisible()) continue;
+        if (curve.increasing) {
+            curve.series->replace(
+                ColumnReduction::Reduce(curve.plotPoints, logFrom_, logTo_, columns));
+        } else if (curve.series->count() != static_cast<int>(curve.plotPoints.size())) {
+            curve.series->replace(QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()));
+        }
+    }
+    CacheStillItems();
+}
+
+void TraceChartView::CacheStillItems() {
+    if (scene() == nullptr) return;
+    for (QGraphicsItem* item : scene()->items()) {
+        if (item->cacheMode() != QGraphicsItem::NoCache || item->zValue() >= kCrosshairZ) continue;
+        if (item->parentItem() != nullptr && item->parentItem()->zValue() >= kCrosshairZ) continue;
+        // Text items change their document without telling the cache: labels, titles and the
+        // legend are drawn as they are.
+        if (dynamic_cast<QGraphicsTextItem*>(item) != nullptr) continue;
+        item->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    }
+}
+
+QPointF TraceChartView::ScenePoint(double logHz, double levelDb) const {
+    const QRectF plot = chart()->plotArea();
+    const double x = plot.left() + (logHz - logFrom_) / (logTo_ - logFrom_) * plot.width();
+    const double y = plot.bottom() - (levelDb - levelAxis_->min()) /
+                                         (levelAxis_->max() - levelAxis_->min()) * plot.height();
+    return chart()->mapToScene(QPointF(x, y));
+}
+
+QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
+    return mapFromScene(ScenePoint(std::log10(offsetHz), levelDb));
+}
+
+void TraceChartView::UpdateBand() {
+    if (!band_ || !(band_->second > band_->first)) {
+        bandItem_->hide();
+        return;
+    }
+    const double from = std::max(std::log10(band_->first), logFrom_);
+    const double to = std::min(std::log10(band_->second), logTo_);
+    if (!(from < to)) {
+        bandItem_->hide();
+        return;
+    }
+    const QRectF plot = chart()->plotArea();
+    const QPointF left = chart()->mapFromScene(ScenePoint(from, levelAxis_->max()));
+    const QPointF right = chart()->mapFromScene(ScenePoint(to, levelAxis_->max()));
+    bandItem_->setRect(QRectF(left.x(), plot.top(), right.x() - left.x(), plot.height()));
+    bandItem_->show();
+}
+
+void TraceChartView::MoveCrosshair(const QPoint& viewportPos) {
+    const QPointF at = chart()->mapFromScene(mapToScene(viewportPos));
+    const QRectF plot = chart()->plotArea();
+    if (curves_.empty() || !plot.contains(at)) {
+        HideCrosshair();
+        return;
+    }
+    const double logHz = logFrom_ + (at.x() - plot.left()) / plot.width() * (logTo_ - logFrom_);
+    const double level = levelAxis_->max() - (at.y() - plot.top()) / plot.height() *
+                                                 (levelAxis_->max() - levelAxis_->min());
+    crosshairValue_ = QPointF(logHz, level);
+    PlaceCrosshair();
+}
+
+void TraceChartView::HideCrosshair() {
+    const bool wasShown = crosshairValue_.has_value();
+    crosshairValue_.reset();
+    readout_.reset();
+    crossX_->hide();
+    crossY_->hide();
+    readoutBox_->hide();
+    for (Curve& curve : curves_) curve.marker->hide();
+    if (wasShown) emit readoutChanged(QString());
+}
+
+bool TraceChartView::CrosshairShown() const {
+    return crosshairValue_.has_value();
+}
+
+void TraceChartView::PlaceCrosshair() {
+    if (!crosshairValue_) return;
+    const double logHz = crosshairValue_->x(), level = crosshairValue_->y();
+    if (curves_.empty() || logHz < logFrom_ || logHz > logTo_ || level < levelAxis_->min() ||
+        level > levelAxis_->max()) {
+        HideCrosshair();
+        return;
+    }
+    const QRectF plot = chart()->plotArea();
+    const QPointF at = chart()->mapFromScene(ScenePoint(logHz, level));
+    crossX_->setLine(plot.left(), at.y(), plot.right(), at.y());
+    crossY_->setLine(at.x(), plot.top(), at.x(), plot.bottom());
+    crossX_->show();
+    crossY_->show();
+
+    VectorState::ClearUpper();
+    Readout readout;
+    readout.offsetHz = std::pow(10.0, logHz);
+    for (Curve& curve : curves_) {
+        std::optional<double> dbc;
+        if (curve.series->isVisible()) dbc = TraceFigures::LevelAt(curve.points, readout.offsetHz);
+        readout.levels.push_back(dbc);
+        if (dbc && *dbc >= levelAxis_->min() && *dbc <= levelAxis_->max()) {
+            curve.marker->setPos(chart()->mapFromScene(ScenePoint(logHz, *dbc)));
+            curve.marker->show();
+        } else {
+            curve.marker->hide();
+        }
+    }
+    readout_ = std::move(readout);
+
+    QString html = QStringLiteral("<b>") +
+                   FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz")) +
+                   QStringLiteral("</b>");
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        if (!curves_[i].series->isVisible()) continue;
+        const std::optional<double>& dbc = readout_->levels[i];
+        html += QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
+                    .arg(curves_[i].color.name(), curves_[i].name.toHtmlEscaped(),
+                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
+                             : QStringLiteral("\u2014"));
+    }
+    readoutItem_->setHtml(html);
+    const QRectF text = readoutItem_->boundingRect();
+    QPointF corner = at + QPointF(14, 14);
+    if (corner.x() + text.width() > plot.right()) corner.setX(at.x() - 14 - text.width());
+    if (corner.y() + text.height() > plot.bottom()) corner.setY(at.y() - 14 - text.height());
+    corner.setX(std::max(corner.x(), plot.left()));
+    corner.setY(std::max(corner.y(), plot.top()));
+    readoutBox_->setRect(QRectF(QPointF(0, 0), text.size()));
+    readoutBox_->setPos(corner);
+    readoutBox_->show();
+    emit readoutChanged(ReadoutText());
+}
+
+QString TraceChartView::ReadoutText() const {
+    if (!readout_) return QString();
+    QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        if (!curves_[i].series->isVisible()) continue;
+        const std::optional<double>& dbc = readout_->levels[i];
+        text += QStringLiteral("   %1: %2")
+                    .arg(curves_[i].name,
+                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
+                             : QStringLiteral("\u2014"));
+    }
+    return text;
+}
+
+std::vector<std::pair<QString, double>> TraceChartView::OffsetLabels() const {
+    std::vector<std::pair<QString, double>> labels;
+    for (const QString& label : offsetAxis_->categoriesLabels()) {
+        labels.emplace_back(label, offsetAxis_->endValue(label));
+    }
+    return labels;
+}
+
+void TraceChartView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragOrigin_ = event->position().toPoint();
+        dragging_ = true;
+        rubberBand_->setGeometry(QRect(dragOrigin_, QSize()));
+        rubberBand_->show();
+        event->accept();
+        return;
+    }
+    QChartView::mousePressEvent(event);
+}
+
+void TraceChartView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (dragging_) rubberBand_->setGeometry(QRect(dragOrigin_, pos).normalized());
+    MoveCrosshair(pos);
+    event->accept();
+}
+
+void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragging_) {
+        QChartView::mouseReleaseEvent(event);
+        return;
+    }
+    dragging_ = false;
+    rubberBand_->hide();
+    event->accept();
+    const QRectF plot = chart()->plotArea();
+    const QRectF dragged = QRectF(chart()->mapFromScene(mapToScene(dragOrigin_)),
+                                  chart()->mapFromScene(mapToScene(event->position().toPoint())))
+                               .normalized()
+                               .intersected(plot);
+    if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
+    const auto logAt = [&](double x) {
+        return logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
+    };
+    const auto levelAt = [&](double y) {
+        return levelAxis_->max() -
+               (y - plot.top()) / plot.height() * (levelAxis_->max() - levelAxis_->min());
+    };
+    const double levelFrom = levelAt(dragged.bottom()), levelTo = levelAt(dragged.top());
+    SetOffsetRange(std::pow(10.0, logAt(dragged.left())), std::pow(10.0, logAt(dragged.right())));
+    SetLevelRange(levelFrom, levelTo);
+}
+
+void TraceChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+    dragging_ = false;
+    rubberBand_->hide();
+    ResetZoom();
+    event->accept();
+}
+
+void TraceChartView::wheelEvent(QWheelEvent* event) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0) {
+        event->ignore();
+        return;
+    }
+    const QPointF at = chart()->mapFromScene(mapToScene(event->position().toPoint()));
+    const QRectF plot = chart()->plotArea();
+    const double x = std::clamp(at.x(), plot.left(), plot.right());
+    const double logHz = logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
+    ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
+    MoveCrosshair(event->position().toPoint());
+    event->accept();
+}
+
+void TraceChartView::leaveEvent(QEvent* event) {
+    HideCrosshair();
+    QChartView::leaveEvent(event);
+}

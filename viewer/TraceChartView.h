@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QChartView>
+#include <QColor>
+#include <QPointer>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "TracePoint.h"
+
+class QCategoryAxis;
+class QGraphicsEllipseItem;
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+class QGraphicsTextItem;
+class QLineSeries;
+class QRubberBand;
+class QValueAxis;
+
+// The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
+// between, labels in engineering form), level in dBc/Hz on a linear axis, one coloured series
+// per trace. Series hold the curve reduced to what the plot's width can show (ColumnReduction).
+// A crosshair follows the mouse and reads each trace's level at its offset; a drag zooms to the
+// rectangle, the wheel zooms the offset axis about the cursor, a double-click shows everything.
+class TraceChartView : public QChartView {
+    Q_OBJECT
+
+public:
+    explicit TraceChartView(QWidget* parent = nullptr);
+    ~TraceChartView() override;
+
+    // Adds a curve drawn in `color`; returns its index. Points whose offset is not a positive
+    // finite number cannot be placed on a log axis and are left out of the drawing.
+    int AddTrace(const QString& name, const std::vector<TracePoint>& points, const QColor& color);
+    void RemoveTrace(int index);
+    int TraceCount() const { return static_cast<int>(curves_.size()); }
+    QLineSeries* Series(int index) const;
+    void SetTraceVisible(int index, bool visible);
+    bool TraceVisible(int index) const;
+
+    // The visible ranges: offsets in Hz, levels in dBc/Hz.
+    std::pair<double, double> OffsetRange() const;
+    std::pair<double, double> LevelRange() const;
+    void SetOffsetRange(double fromHz, double toHz);
+    void SetLevelRange(double fromDb, double toDb);
+    // Every shown trace in full: the offset axis spans their offsets, the level axis their
+    // levels widened to whole steps of its grid.
+    void ResetZoom();
+    // Zooms the offset axis by `factor` (above 1: in) keeping `aboutHz` where it is.
+    void ZoomOffset(double aboutHz, double factor);
+
+    // The band over which the figures are taken, shaded on the plot; none shades nothing.
+    void SetBand(std::optional<std::pair<double, double>> bandHz);
+    // A note of figures in the plot's upper right corner, where a phase-noise curve seldom goes
+    // (rich text); empty shows none.
+    void SetNote(const QString& html);
+    QString Note() const { return note_; }
+
+    // The crosshair at a point of the viewport; hidden when the point lies outside the plot.
+    void MoveCrosshair(const QPoint& viewportPos);
+    void HideCrosshair();
+    bool CrosshairShown() const;
+    // Where the crosshair reads: the offset, Hz, and each trace's level there by the figures'
+    // model (none outside a trace's range, for a hidden trace, or an unusable one).
+    struct Readout {
+        double offsetHz = 0;
+        std::vector<std::optional<double>> levels;
+    };
+    std::optional<Readout> CrosshairReadout() const { return readout_; }
+    // The viewport point at which the plot shows `offsetHz`, `levelDb`.
+    QPoint ViewportPoint(double offsetHz, double levelDb) const;
+
+    // The labels of the offset axis and where they stand (log10 of the offset), in order.
+    std::vector<std::pair<QString, double>> OffsetLabels() const;
+
+signals:
+    // The crosshair's readout as one line of text, empty when it is hidden.
+    void readoutChanged(const QString& text);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Curve {
+        QString name;
+        std::vector<TracePoint> points;
+        std::vector<QPointF> plotPoints;  // (log10 offset, level), drawable points only
+        bool increasing = true;           // plotPoints increase in offset; reduced when drawn
+        QLineSeries* series = nullptr;
+        QGraphicsEllipseItem* marker = nullptr;
+        QColor color;
+    };
+
+    void UpdateOffsetAxes();
+    void UpdateLevelAxis();
+    // Reduces the curves for the present offset range and plot width; `only` limits it to one.
+    void UpdateSeries(Curve* only = nullptr);
+    // Lets the scene keep its still items (axes, grid, series, legend) as pixmaps, so that a
+    // crosshair move repaints only what moves.
+    void CacheStillItems();
+    void UpdateBand();
+    void PlaceNote();
+    void PlaceCrosshair();
+    QString ReadoutText() const;
+    QPointF ScenePoint(double logHz, double levelDb) const;
+
+    std::vector<Curve> curves_;
+    // What the series were last reduced for: columns, and the offset range.
+    int reducedColumns_ = 0;
+    double reducedFrom_ = 0, reducedTo_ = 0;
+    QCategoryAxis* offsetAxis_;       // labels and a line at each label
+    QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
+    QValueAxis* levelAxis_;
+    double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
+    std::optional<std::pair<double, double>> band_;
+    QGraphicsRectItem* bandItem_;
+    QString note_;
+    QGraphicsRectItem* noteBox_;
+    QGraphicsTextItem* noteItem_;
+    QGraphicsLineItem* crossX_;
+    QGraphicsLineItem* crossY_;
+    QGraphicsRectItem* readoutBox_;
+    QGraphicsTextItem* readoutItem_;
+    std::optional<Readout> readout_;
+    std::optional<QPointF> crosshairValue_;  // (log10 offset, level) under the crosshair
+    QRubberBand* rubberBand_;
+    QPoint dragOrigin_;
+    bool dragging_ = false;
+};

@@ -1,0 +1,107 @@
+#include "ViewerCommandLine.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "FrequencyText.h"
+
+const char* ViewerCommandLine::Usage() {
+    return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [TRACE...]\n"
+           "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--band F1:F2]\n"
+           "                    [--carrier HZ] TRACE...\n"
+           "Shows phase-noise traces (.lpt) on the standard plot, with their figures beside it.\n"
+           "\n"
+           "  --export OUT     draw the plot into OUT with no display, and exit\n"
+           "  --size WxH       the plot's size in pixels (default 1200x750)\n"
+           "  --band F1:F2     take the figures from F1 to F2 Hz and shade the band\n"
+           "  --carrier HZ     the carrier frequency, for the time jitter\n"
+           "  --help           print this text and exit\n"
+           "\n"
+           "Frequencies are numbers such as 1000, 1e6 or 12.5, or take the suffix k, M or G\n"
+           "(12k, 1.875M, 20M).\n"
+           "\n"
+           "Exit status of --export: 0 when every trace opened and the plot was written, 1 when\n"
+           "a trace failed or the plot could not be written, 2 for a usage error.\n";
+}
+
+ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
+    ViewerCommandLine line;
+    const auto fail = [&line](const QString& message) {
+        line.action = Action::UsageError;
+        line.error = message;
+        return line;
+    };
+    bool optionsEnded = false;
+    bool sized = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (optionsEnded || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
+            if (arg.isEmpty()) return fail(QStringLiteral("an empty TRACE"));
+            line.traces.push_back(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            line.action = Action::Help;
+            return line;
+        }
+        // The options that take a value, as "--name VALUE" or "--name=VALUE".
+        const QString name = arg.section(QLatin1Char('='), 0, 0);
+        if (name != QLatin1String("--export") && name != QLatin1String("--size") &&
+            name != QLatin1String("--band") && name != QLatin1String("--carrier")) {
+            return fail(QStringLiteral("unknown option '%1'").arg(arg));
+        }
+        QString value;
+        if (name.size() < arg.size()) {
+            value = arg.mid(name.size() + 1);
+        } else if (i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else {
+            return fail(name + QStringLiteral(" needs a value"));
+        }
+        const QString quoted = QStringLiteral("%1 '%2': ").arg(name, value);
+
+        if (name == QLatin1String("--export")) {
+            const QString suffix = QFileInfo(value).suffix().toLower();
+            if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
+                suffix != QLatin1String("pdf")) {
+                return fail(quoted + QStringLiteral("the name must end in .png, .svg or .pdf"));
+            }
+            line.exportPath = value;
+        } else if (name == QLatin1String("--size")) {
+            const QRegularExpressionMatch size =
+                QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(value);
+            const int width = size.hasMatch() ? size.captured(1).toInt() : 0;
+            const int height = size.hasMatch() ? size.captured(2).toInt() : 0;
+            if (width < 16 || height < 16 || width > 20000 || height > 20000) {
+                return fail(quoted + QStringLiteral("a size is WxH, 16 to 20000 pixels a side"));
+            }
+            line.size = QSize(width, height);
+            sized = true;
+        } else if (name == QLatin1String("--band")) {
+            if (!FrequencyText::ParseBand(value)) {
+                return fail(
+                    quoted +
+                    QStringLiteral("a band is F1:F2, two frequencies in Hz with F1 below F2"));
+            }
+            line.bandFrom = value.section(QLatin1Char(':'), 0, 0).trimmed();
+            line.bandTo = value.section(QLatin1Char(':'), 1).trimmed();
+        } else {
+            const std::optional<double> hz = FrequencyText::Parse(value);
+            if (!hz || !(*hz > 0)) {
+                return fail(quoted + QStringLiteral("the carrier is a frequency above 0 Hz (such "
+                                                    "as 10M, 1e8, 2.45G)"));
+            }
+            line.carrier = value.trimmed();
+        }
+    }
+    if (!line.exportPath.isEmpty() && line.traces.isEmpty()) {
+        return fail(QStringLiteral("--export needs at least one TRACE"));
+    }
+    if (sized && line.exportPath.isEmpty())
+        return fail(QStringLiteral("--size goes with --export"));
+    return line;
+}

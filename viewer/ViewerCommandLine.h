@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// The arguments of quorrel-view, after Qt has taken its own:
+// [--export OUT.png|OUT.svg|OUT.pdf [--size WxH]] [--band F1:F2] [--carrier HZ] [TRACE...]
+class ViewerCommandLine {
+public:
+    enum class Action { Run, Help, UsageError };
+
+    // `arguments` begins with the program's name.
+    static ViewerCommandLine Parse(const QStringList& arguments);
+    // The usage text, ending in a line feed.
+    static const char* Usage();
+
+    Action action = Action::Run;
+    QString error;       // for UsageError: one line
+    QString exportPath;  // empty: the window
+    QSize size{1200, 750};
+    QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
+    QStringList traces;
+};

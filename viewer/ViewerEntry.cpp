@@ -1,0 +1,19 @@
+#include "ViewerEntry.h"
+
+#include <QPointer>
+
+#include "ViewerWindow.h"
+
+ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces) {
+    static QPointer<ViewerWindow> viewer;
+    if (viewer == nullptr || viewer->parentWidget() != parent) {
+        delete viewer;
+        viewer = new ViewerWindow(parent);
+        viewer->setWindowFlag(Qt::Window);
+    }
+    viewer->show();
+    viewer->raise();
+    viewer->activateWindow();
+    if (!traces.isEmpty()) viewer->OpenFiles(traces);
+    return viewer;
+}

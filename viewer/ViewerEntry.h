@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+class ViewerWindow;
+
+// The way into the viewer from another window: shows the one viewer window, made on first use
+// and reused after, brought to the front with `traces` opened in it. The window belongs to
+// `parent` (it goes when the parent goes) but stands on its own on the desktop.
+ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces = {});

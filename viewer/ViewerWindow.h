@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QStringList>
+#include <vector>
+
+#include "TracePoint.h"
+
+class FiguresPanel;
+class QAction;
+class QSplitter;
+class TraceChartView;
+
+// The viewer's main window: the chart, and the panel of figures beside it. Traces come from the
+// command line, File > Open, drops and the main dialog; each can be hidden and removed. The plot
+// exports as PNG, SVG or PDF and the figures as CSV. The window keeps its geometry and last
+// folder between runs.
+class ViewerWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit ViewerWindow(QWidget* parent = nullptr);
+    ~ViewerWindow() override;
+
+    static const char* const kTitle;
+
+    // Opens each trace and shows the whole of them. A trace that fails is reported in the status
+    // bar and, when messages are shown, in a message box; the rest open. True when all opened.
+    bool OpenFiles(const QStringList& paths);
+    // One line per trace of the last OpenFiles that failed: "PATH: reason".
+    const QStringList& LastFailures() const { return lastFailures_; }
+    // Message boxes for failures; off for scripts and tests.
+    void SetMessagesShown(bool shown) { messagesShown_ = shown; }
+
+    int TraceCount() const { return static_cast<int>(traces_.size()); }
+    QString TracePath(int index) const;
+    const std::vector<TracePoint>& TracePoints(int index) const;
+    void SetTraceVisible(int index, bool visible);
+    void RemoveTrace(int index);
+
+    TraceChartView* Chart() const { return chart_; }
+    FiguresPanel* Panel() const { return panel_; }
+
+    // What File > Export Plot... and File > Export Figures... write, without the dialogs.
+    bool ExportPlot(const QString& path, QSize size, QString* error);
+    bool ExportFigures(const QString& path, QString* error);
+
+    // Actions by their menu text without "&" and "...", for tests: "Open", "Export Plot",
+    // "Export Figures", "Reset Zoom", "Close".
+    QAction* Action(const QString& name) const;
+
+public slots:
+    void OpenDialog();
+    void ExportPlotDialog();
+    void ExportFiguresDialog();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Trace {
+        QString path;
+        std::vector<TracePoint> points;
+        QColor color;
+    };
+
+    QColor NextColor() const;
+    void UpdateTitle();
+    // The figures of the shown traces on the plot, once a band or a carrier is given.
+    void UpdateNote();
+    QString LastFolder() const;
+    void RememberFolder(const QString& path);
+
+    TraceChartView* chart_;
+    FiguresPanel* panel_;
+    QSplitter* splitter_;
+    std::vector<Trace> traces_;
+    QStringList lastFailures_;
+    bool messagesShown_ = true;
+};
