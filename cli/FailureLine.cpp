@@ -1,6 +1,6 @@
 #include "FailureLine.h"
 
-#include "RunLog.h"
+#include "ShownText.h"
 
 namespace {
 const char* program = "quorrel-convert";
@@ -17,8 +17,8 @@ const char* FailureLine::Program() {
 void FailureLine::Print(std::FILE* stream, std::string_view path, std::string_view reason) {
     std::fputs(program, stream);
     std::fputs(": ", stream);
-    RunLog::PrintShown(stream, path);
+    ShownText::Print(stream, path);
     std::fputs(": ", stream);
-    RunLog::PrintShown(stream, reason.empty() ? std::string_view("failed") : reason);
+    ShownText::Print(stream, reason.empty() ? std::string_view("failed") : reason);
     std::fputc('\n', stream);
 }

@@ -1,8 +1,9 @@
 #include "FiguresCommandLine.h"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
+#include <optional>
+#include <string_view>
+
+#include "FrequencyNotation.h"
 
 const char* FiguresCommandLine::Usage() {
     return "Usage: quorrel-figures [--carrier HZ] [--band F1:F2]... [--spot HZ]...\n"
@@ -28,33 +29,6 @@ const char* FiguresCommandLine::Usage() {
            "\n"
            "Exit status: 0 when every trace gave its figures, 1 when any could not be read or\n"
            "gave none, 2 for a usage error.\n";
-}
-
-std::optional<double> FiguresCommandLine::ParseFrequency(std::string_view text) {
-    double scale = 1.0;
-    if (!text.empty()) {
-        switch (text.back()) {
-            case 'k':
-                scale = 1e3;
-                break;
-            case 'M':
-                scale = 1e6;
-                break;
-            case 'G':
-                scale = 1e9;
-                break;
-            default:
-                break;
-        }
-        if (scale != 1.0) text.remove_suffix(1);
-    }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    value *= scale;
-    if (!std::isfinite(value) || value < 0) return std::nullopt;
-    return value;
 }
 
 FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) {
@@ -102,25 +76,22 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
 
         if (name == "--format") {
             if (value == "table") {
-                line.format = Format::Table;
+                line.format = FiguresFormat::Table;
             } else if (value == "csv") {
-                line.format = Format::Csv;
+                line.format = FiguresFormat::Csv;
             } else if (value == "json") {
-                line.format = Format::Json;
+                line.format = FiguresFormat::Json;
             } else {
                 return fail(quoted + "the format is table, csv or json");
             }
         } else if (name == "--band") {
-            const std::size_t colon = value.find(':');
-            const auto from =
-                colon == value.npos ? std::nullopt : ParseFrequency(value.substr(0, colon));
-            const auto to =
-                colon == value.npos ? std::nullopt : ParseFrequency(value.substr(colon + 1));
-            if (!from || !to) return fail(quoted + "a band is F1:F2, two frequencies in Hz");
-            if (!(*from < *to)) return fail(quoted + "F1 must be below F2");
-            line.request.bands.push_back({*from, *to});
+            const auto edges = FrequencyNotation::ParseEdges(value);
+            if (!edges) return fail(quoted + "a band is F1:F2, two frequencies in Hz");
+            const auto [from, to] = *edges;
+            if (!(from < to)) return fail(quoted + "F1 must be below F2");
+            line.request.bands.push_back({from, to});
         } else {
-            const std::optional<double> hz = ParseFrequency(value);
+            const std::optional<double> hz = FrequencyNotation::Parse(value);
             if (!hz) return fail(quoted + "not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)");
             if (name == "--spot") {
                 line.request.spotsHz.push_back(*hz);

@@ -11,7 +11,7 @@
 #include "FailureLine.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
-#include "RunLog.h"
+#include "ShownText.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -41,7 +41,7 @@ int Run(int argc, char** argv) {
         case FiguresCommandLine::Action::UsageError:
             // The error may quote an argument: its control characters are escaped.
             std::fprintf(stderr, "%s: ", kProgram);
-            RunLog::PrintShown(stderr, line.error);
+            ShownText::Print(stderr, line.error);
             std::fprintf(stderr, "\n\n%s", FiguresCommandLine::Usage());
             return 2;
         case FiguresCommandLine::Action::Run:
@@ -50,7 +50,7 @@ int Run(int argc, char** argv) {
 
     FigureRequest request = line.request;
     // CSV columns are the same for every trace: by default each decade, empty outside a trace.
-    if (line.format == FiguresCommandLine::Format::Csv && request.spotsHz.empty()) {
+    if (line.format == FiguresFormat::Csv && request.spotsHz.empty()) {
         request.spotsHz = TraceFigures::Decades();
     }
 

@@ -9,7 +9,7 @@
 #include "FailureLine.h"
 #include "FileLookup.h"
 #include "OutputNaming.h"
-#include "RunLog.h"
+#include "ShownText.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +80,7 @@ void TraceSelection::Add(const std::string& path, std::vector<std::string>& file
     }
     if (names.empty()) {
         std::fprintf(errors, "%s: no trace files (*.lpt) in folder ", FailureLine::Program());
-        RunLog::PrintShown(errors, path);
+        ShownText::Print(errors, path);
         std::fputc('\n', errors);
         return;
     }

@@ -10,7 +10,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
-#include "RunLog.h"
+#include "ShownText.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
 
@@ -30,7 +30,7 @@ int Run(int argc, char** argv) {
         case CommandLine::Action::UsageError:
             // The error may quote an argument: its control characters are escaped as in the log.
             std::fputs("quorrel-convert: ", stderr);
-            RunLog::PrintShown(stderr, line.error);
+            ShownText::Print(stderr, line.error);
             std::fprintf(stderr, "\n\n%s", CommandLine::Usage());
             return 2;
         case CommandLine::Action::Convert:

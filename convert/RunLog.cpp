@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "ShownText.h"
+
 bool RunLog::Start() noexcept {
     text_.clear();
     try {
@@ -14,9 +16,9 @@ bool RunLog::Start() noexcept {
 
 void RunLog::Open(std::string_view label, std::string_view path) {
     // Asking first leaves the log as it was when the memory cannot be had.
-    text_.reserve(text_.size() + label.size() + ShownLength(path) + kRoom);
+    text_.reserve(text_.size() + label.size() + ShownText::Length(path) + kRoom);
     text_.append(label);
-    AppendShown(text_, path);
+    ShownText::Append(text_, path);
 }
 
 bool RunLog::Close(std::string_view first, std::string_view second) noexcept {
@@ -33,52 +35,4 @@ void RunLog::End(std::string_view summary) noexcept {
 
 void RunLog::Replace(std::string_view text) noexcept {
     if (text.size() <= text_.capacity()) text_.assign(text);
-}
-
-std::string RunLog::ShownPath(std::string_view path) {
-    std::string shown;
-    shown.reserve(ShownLength(path));
-    AppendShown(shown, path);
-    return shown;
-}
-
-void RunLog::PrintShown(std::FILE* stream, std::string_view text) {
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsControl(static_cast<unsigned char>(text[i]))) continue;
-        std::fwrite(text.data() + from, 1, i - from, stream);
-        char escaped[4];
-        EscapeInto(static_cast<unsigned char>(text[i]), escaped);
-        std::fwrite(escaped, 1, sizeof escaped, stream);
-        from = i + 1;
-    }
-    std::fwrite(text.data() + from, 1, text.size() - from, stream);
-}
-
-std::size_t RunLog::ShownLength(std::string_view path) {
-    std::size_t length = path.size();
-    for (const char c : path) {
-        if (IsControl(static_cast<unsigned char>(c))) length += 3;
-    }
-    return length;
-}
-
-void RunLog::AppendShown(std::string& out, std::string_view path) {
-    for (const char c : path) {
-        if (IsControl(static_cast<unsigned char>(c))) {
-            char escaped[4];
-            EscapeInto(static_cast<unsigned char>(c), escaped);
-            out.append(escaped, sizeof escaped);
-        } else {
-            out.push_back(c);
-        }
-    }
-}
-
-void RunLog::EscapeInto(unsigned char c, char out[4]) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    out[0] = '\\';
-    out[1] = 'x';
-    out[2] = kHex[c >> 4];
-    out[3] = kHex[c & 0x0F];
 }

@@ -3,21 +3,23 @@
 #include <array>
 #include <cmath>
 
-#include "FiguresCommandLine.h"
+#include "FrequencyNotation.h"
 
 namespace FrequencyText {
 
 std::optional<double> Parse(const QString& text) {
-    return FiguresCommandLine::ParseFrequency(text.trimmed().toStdString());
+    return FrequencyNotation::Parse(text.trimmed().toStdString());
 }
 
 std::optional<std::pair<double, double>> ParseBand(const QString& text) {
+    // Blanks may stand around each frequency.
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0) return std::nullopt;
-    const std::optional<double> from = Parse(text.left(colon));
-    const std::optional<double> to = Parse(text.mid(colon + 1));
-    if (!from || !to || !(*from < *to)) return std::nullopt;
-    return std::make_pair(*from, *to);
+    const QString edges =
+        text.left(colon).trimmed() + QLatin1Char(':') + text.mid(colon + 1).trimmed();
+    const auto band = FrequencyNotation::ParseEdges(edges.toStdString());
+    if (!band || !(band->first < band->second)) return std::nullopt;
+    return band;
 }
 
 namespace {

@@ -321,7 +321,7 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     if (text == nullptr) return fail(QStringLiteral("no temporary file for the figures"));
     bool written = false;
     {
-        FiguresWriter writer(FiguresCommandLine::Format::Csv, text, request->spotsHz);
+        FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
         for (const Trace& trace : traces_) {
             writer.Add(QDir::toNativeSeparators(trace.path).toStdString(),
                        TraceFigures::Compute(trace.points, *request), true);

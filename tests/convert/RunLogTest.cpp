@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-TEST(RunLogTest, OnlyControlCharactersAreEscaped) {
-    for (int c = 1; c < 256; ++c) {
-        const std::string byte(1, static_cast<char>(c));
-        char expected[8];
-        std::snprintf(expected, sizeof expected, "\\x%02X", c);
-        const bool control = c < 0x20 || c == 0x7F;
-        EXPECT_EQ(RunLog::ShownPath("a" + byte + "b"), "a" + (control ? expected : byte) + "b")
-            << c;
-    }
+TEST(RunLogTest, OpenShowsThePathWithItsControlCharactersEscaped) {
+    RunLog log;
+    ASSERT_TRUE(log.Start());
+    log.Open("Loading: ", "a\nb\x1B.lpt");
+    EXPECT_EQ(log.Text(), "Loading: a\\x0Ab\\x1B.lpt");
 }
 
 TEST(RunLogTest, ClosingTextsNeverTakeTheSummarysRoom) {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "RunLog.h"
+#include "ShownText.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -70,11 +70,10 @@ const char* const kCsvHeading =
 
 }  // namespace
 
-FiguresWriter::FiguresWriter(FiguresCommandLine::Format format, std::FILE* out,
-                             std::vector<double> spotColumns)
+FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns)
     : format_(format), out_(out), spotColumns_(std::move(spotColumns)) {
-    if (format_ == FiguresCommandLine::Format::Json) json_ = std::make_unique<JsonArray>();
-    if (format_ != FiguresCommandLine::Format::Csv) return;
+    if (format_ == FiguresFormat::Json) json_ = std::make_unique<JsonArray>();
+    if (format_ != FiguresFormat::Csv) return;
     std::string heading = kCsvHeading;
     for (double offset : spotColumns_) {
         char text[400];
@@ -96,13 +95,13 @@ std::string FiguresWriter::Number(double value) {
 
 void FiguresWriter::Add(const std::string& file, const TraceReport& report, bool loaded) {
     switch (format_) {
-        case FiguresCommandLine::Format::Table:
+        case FiguresFormat::Table:
             AddTable(file, report, loaded);
             break;
-        case FiguresCommandLine::Format::Csv:
+        case FiguresFormat::Csv:
             AddCsv(file, report, loaded);
             break;
-        case FiguresCommandLine::Format::Json:
+        case FiguresFormat::Json:
             AddJson(file, report, loaded);
             break;
     }
@@ -111,7 +110,7 @@ void FiguresWriter::Add(const std::string& file, const TraceReport& report, bool
 void FiguresWriter::AddTable(const std::string& file, const TraceReport& report, bool loaded) {
     // The name as the run log shows it, control characters escaped, for the terminal's sake.
     std::string head = first_ ? "" : "\n";
-    head.append(RunLog::ShownPath(file)).append("\n");
+    head.append(ShownText::Of(file)).append("\n");
     first_ = false;
     if (!loaded) {
         head += "  not read: " + report.error.value_or("") + "\n";

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+// Frequencies as people write them: a plain or exponent number ("1e6", "12.5"), or one with the
+// suffix k, M or G ("12k", "1.875M"). quorrel-figures and the viewer read them alike.
+class FrequencyNotation {
+public:
+    // The frequency `text` gives, Hz. None for anything else (an unknown suffix such as "m",
+    // blanks), and for a negative or non-finite value.
+    static std::optional<double> Parse(std::string_view text);
+
+    // The two frequencies of a band "F1:F2", split at the first colon, each as Parse takes it.
+    // None without a colon or with a part that is no frequency; whether F1 < F2 is the caller's
+    // to check.
+    static std::optional<std::pair<double, double>> ParseEdges(std::string_view text);
+};
