@@ -521,6 +521,9 @@ TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
     ASSERT_EQ(viewer->TraceCount(), 2);
     EXPECT_EQ(viewer->TracePath(1), Q(slow));
     EXPECT_EQ(viewer->TracePoints(1).size(), 4u);
+    // A trace the viewer shows already is only brought to the front.
+    doubleClick(0);
+    EXPECT_EQ(viewer->TraceCount(), 2);
 }
 
 // The application may quit under a run: the window goes at once, its run ends after the step it
