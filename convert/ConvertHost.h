@@ -33,6 +33,10 @@ public:
     // "Would you like to abort?": true for Yes.
     virtual bool AskAbort() = 0;
 
+    // The trace at `path` has loaded: called right after the log that ends in its "...Done" was
+    // shown. `path` is as given, while the log shows its control characters escaped.
+    virtual void ReportLoaded(const std::string& path) { (void)path; }
+
     // Why the step just logged as "...Fail!" failed: `path` is the trace (a failed load) or the
     // output (a failed save: as the log shows it when named automatically, the chosen path when
     // asked for; the trace when memory ran out before the output was named); `reason` is worded

@@ -72,6 +72,14 @@ void Report(ConvertHost& host, const std::string& path, const std::string& reaso
     }
 }
 
+// Tells the host which trace loaded; a report that cannot be made for want of memory is dropped.
+void ReportLoaded(ConvertHost& host, const std::string& path) noexcept {
+    try {
+        host.ReportLoaded(path);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // True when saving to `target` would write over the trace file at `tracePath`: the target is the
 // trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
 // to the trace is not: the save replaces the link.
@@ -161,6 +169,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             log.Close(kLoadDone);
             step = Step::Loaded;
             Show(host, log);
+            ReportLoaded(host, chosen);
 
             const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
             bool saved;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "DialogUnits.h"
 #include "QuorrelIcon.h"
 #include "ResourceIds.h"
+#include "ViewerEntry.h"
 
 #ifdef Q_OS_WIN
 // After ResourceIds.h: windows.h defines IDOK and IDCANCEL as macros of the same values.
@@ -58,10 +60,12 @@ struct WindowMenuItem {
     int command;
 };
 constexpr WindowMenuItem kWindowMenuItems[] = {
+    {"&View Traces...", IDM_VIEW_TRACES},
     {"&About Quorrel...", IDM_ABOUT},
 };
 
 const char kFailMark[] = "...Fail!";
+const char kDoneMark[] = "...Done";
 
 // The template's size and its controls, in dialog units.
 constexpr int kWidth = 335;
@@ -241,7 +245,16 @@ void CConverterDialog::OnCommand(int id) {
 }
 
 void CConverterDialog::OnSysCommand(int id) {
-    if ((id & 0xFFF0) == IDM_ABOUT) RunAboutBox();
+    switch (id & 0xFFF0) {
+        case IDM_VIEW_TRACES:
+            ShowViewer(this);
+            break;
+        case IDM_ABOUT:
+            RunAboutBox();
+            break;
+        default:
+            break;
+    }
 }
 
 void CConverterDialog::AddWindowMenuItems(QMenu& menu) {
@@ -328,6 +341,7 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
         pendingLog_ = runLog;
         pendingReplace_ = true;
         pendingFailures_.clear();
+        pendingLoads_.clear();
     }
     if (!flushQueued_) {
         flushQueued_ = true;
@@ -335,11 +349,21 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
     }
 }
 
+void CConverterDialog::ReportLoaded(const std::string& path) {
+    NoteLine(kDoneMark, pendingLoads_, path);
+}
+
 void CConverterDialog::ReportFailure(const std::string& reason) {
+    NoteLine(kFailMark, pendingFailures_, reason);
+}
+
+void CConverterDialog::NoteLine(const char* mark, std::vector<LineNote>& notes,
+                                const std::string& text) {
     std::lock_guard lock(logMutex_);
-    const std::size_t mark = shownLog_.rfind(kFailMark);
-    if (mark == std::string::npos) return;
-    pendingFailures_.push_back({shownLines_ - LineFeeds(shownLog_, mark), reason});
+    // A path in the log has its line feeds escaped, so the mark's line is the one it ends.
+    const std::size_t at = shownLog_.rfind(mark);
+    if (at == std::string::npos) return;
+    notes.push_back({shownLines_ - LineFeeds(shownLog_, at), text});
     if (!flushQueued_) {
         flushQueued_ = true;
         QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
@@ -360,16 +384,18 @@ void CConverterDialog::FlushLog() {
     flushTimer_.stop();
     std::string text;
     bool replace;
-    std::vector<Failure> failures;
+    std::vector<LineNote> failures;
+    std::vector<LineNote> loads;
     {
         std::lock_guard lock(logMutex_);
         text.swap(pendingLog_);
         replace = std::exchange(pendingReplace_, false);
         failures.swap(pendingFailures_);
+        loads.swap(pendingLoads_);
         flushQueued_ = false;
     }
     lastFlush_.restart();
-    if (!replace && text.empty() && failures.empty()) return;
+    if (!replace && text.empty() && failures.empty() && loads.empty()) return;
 
     // The newest line stays in view while it is; a view the user moved elsewhere stays there.
     QScrollBar* bar = log_->verticalScrollBar();
@@ -377,14 +403,16 @@ void CConverterDialog::FlushLog() {
     if (replace) {
         log_->setPlainText(LogText(text));
         failures_.clear();
+        loads_.clear();
     } else if (!text.empty()) {
         QTextCursor end(log_->document());
         end.movePosition(QTextCursor::End);
         end.insertText(LogText(text));
     }
-    for (Failure& failure : failures) {
-        failures_[failure.line] = DialogRunHost::FromLocal(failure.reason);
+    for (const LineNote& failure : failures) {
+        failures_[failure.line] = DialogRunHost::FromLocal(failure.text);
     }
+    for (const LineNote& load : loads) loads_[load.line] = DialogRunHost::FromLocal(load.text);
     if (follow) ScrollLogToEnd();
 }
 
@@ -403,20 +431,33 @@ void CConverterDialog::ShowLogMenu(const QPoint& pos) {
     if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
 }
 
+int CConverterDialog::LogLineAt(const QPoint& pos) const {
+    const QTextCursor at = log_->cursorForPosition(pos);
+    const QRect line = log_->cursorRect(at);
+    return pos.y() >= line.top() && pos.y() <= line.bottom() ? at.blockNumber() : -1;
+}
+
 bool CConverterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == log_->viewport() && event->type() == QEvent::ToolTip) {
         // Over a failed line: why it failed.
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QTextCursor at = log_->cursorForPosition(help->pos());
-        const QRect line = log_->cursorRect(at);
-        const auto found = failures_.find(at.blockNumber());
-        if (found != failures_.end() && !found->second.isEmpty() && help->pos().y() >= line.top() &&
-            help->pos().y() <= line.bottom()) {
+        const auto found = failures_.find(LogLineAt(help->pos()));
+        if (found != failures_.end() && !found->second.isEmpty()) {
             QToolTip::showText(help->globalPos(), found->second, log_->viewport());
         } else {
             QToolTip::hideText();
         }
         return true;
+    }
+    if (watched == log_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // On the line of a load that succeeded: that trace in the viewer. Anywhere else the
+        // control's own double-click goes on. The viewer only reads, so a run may be going on.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto found = loads_.find(LogLineAt(mouse->position().toPoint()));
+        if (mouse->button() == Qt::LeftButton && found != loads_.end()) {
+            ShowViewer(this, {found->second});
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -448,7 +489,7 @@ void CConverterDialog::closeEvent(QCloseEvent* event) {
 
 void CConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
 #ifdef Q_OS_WIN
-    // The real system menu carries the About item there.
+    // The real system menu carries the window's items there.
     QDialog::contextMenuEvent(event);
 #else
     QAction* chosen = WindowMenu().exec(event->globalPos());

@@ -48,7 +48,7 @@ public:
 
     // A click on a control, by id.
     void OnCommand(int id);
-    // A window-menu command; IDM_ABOUT opens the About box.
+    // A window-menu command: IDM_VIEW_TRACES shows the viewer, IDM_ABOUT opens the About box.
     void OnSysCommand(int id);
 
     // Starts a Convert run that asks for the trace files; RunEnded() tells when it is over.
@@ -62,6 +62,10 @@ public:
     // replaces the whole text. The control takes new text at most once a display frame. While
     // the newest line is in view it stays in view; a view the user scrolled elsewhere stays.
     void ShowLog(const std::string& runLog);
+    // The trace whose "...Done" was last shown, as the run was given it (the log shows its
+    // control characters escaped); callable from the run's thread. A double-click on that line
+    // opens it in the viewer.
+    void ReportLoaded(const std::string& path);
     // Why the "...Fail!" last shown failed; callable from the run's thread. Hovering that line
     // shows `reason`.
     void ReportFailure(const std::string& reason);
@@ -71,7 +75,7 @@ public:
     // The window menu on desktops where the window manager owns the real one: a separator and
     // the window's own items.
     QMenu& WindowMenu();
-    // Adds a separator and the window's own items (the About item) to `menu`; a chosen item
+    // Adds a separator and the window's own items (View Traces, About) to `menu`; a chosen item
     // carries its command id as data.
     static void AddWindowMenuItems(QMenu& menu);
 
@@ -115,6 +119,8 @@ private:
     void ScheduleFlush();
     void ScrollLogToEnd();
     void ShowLogMenu(const QPoint& pos);
+    // The log control's line (its block) under `pos` of its viewport, or -1 below the last.
+    int LogLineAt(const QPoint& pos) const;
     void AddSystemMenuItem();
 
     // About one display frame.
@@ -130,23 +136,29 @@ private:
     QIcon icon_;
     std::atomic<bool> noPrompt_{true};
 
-    // The log on its way from the run to the control, under logMutex_.
-    struct Failure {
+    // What the run told of one line of its log: a failure's reason, or the trace a load read.
+    struct LineNote {
         int line;
-        std::string reason;
+        std::string text;
     };
+    // Notes `text` for the line of the shown log that holds the last `mark`.
+    void NoteLine(const char* mark, std::vector<LineNote>& notes, const std::string& text);
+
+    // The log on its way from the run to the control, under logMutex_.
     std::mutex logMutex_;
     std::string shownLog_;         // all the run has shown
     int shownLines_ = 0;           // line feeds in shownLog_
     std::string pendingLog_;       // the part of shownLog_ not yet in the control
     bool pendingReplace_ = false;  // the control's text is to be replaced by pendingLog_
-    std::vector<Failure> pendingFailures_;
+    std::vector<LineNote> pendingFailures_;
+    std::vector<LineNote> pendingLoads_;
     bool flushQueued_ = false;
 
     // User-interface thread only.
     QTimer flushTimer_;
     QElapsedTimer lastFlush_;
     std::map<int, QString> failures_;  // the reason for each failed line of the control
+    std::map<int, QString> loads_;     // the trace of each line of a load that succeeded
 
     RunBridge bridge_;
     std::unique_ptr<DialogRunHost> runHost_;

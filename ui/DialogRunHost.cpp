@@ -108,6 +108,10 @@ bool DialogRunHost::AskAbort() {
         .value_or(true);
 }
 
+void DialogRunHost::ReportLoaded(const std::string& path) {
+    dialog_.ReportLoaded(path);
+}
+
 void DialogRunHost::ReportFailure(const std::string& path, const std::string& reason) {
     (void)path;  // the failed line names it
     dialog_.ReportFailure(reason);

@@ -41,6 +41,7 @@ public:
     std::optional<std::vector<std::string>> AskOpenFiles() override;
     std::optional<std::string> AskSaveFile(const std::string& title) override;
     bool AskAbort() override;
+    void ReportLoaded(const std::string& path) override;
     void ReportFailure(const std::string& path, const std::string& reason) override;
 
     // The run's save dialog, set up as the run shows it.

@@ -17,8 +17,9 @@ inline constexpr int IDC_EXIT = 1003;
 inline constexpr int IDC_NO_PROMPT = 1005;
 inline constexpr int IDC_LOG = 1006;
 
-// The window menu's About item; the low four bits of a system command are the system's own.
+// The window menu's items; the low four bits of a system command are the system's own.
 inline constexpr int IDM_ABOUT = 0x0010;
+inline constexpr int IDM_VIEW_TRACES = 0x0020;
 
 // Every control carries its id in this property.
 inline constexpr char kControlIdProperty[] = "controlId";

@@ -79,6 +79,14 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
     ASSERT_NE(failed, host.events.end());
     EXPECT_EQ(failed[-1], "show:" + expectedShown[5]);
     EXPECT_EQ(host.failures.size(), 1u);
+    // The trace that loaded is named right after its "...Done" is shown; the one that failed is
+    // not.
+    const auto loaded = std::find(host.events.begin(), host.events.end(), "loaded:" + run1);
+    ASSERT_NE(loaded, host.events.end());
+    EXPECT_EQ(loaded[-1], "show:" + expectedShown[2]);
+    EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(),
+                            [](const std::string& e) { return e.rfind("loaded:", 0) == 0; }),
+              1);
     // The save is shown once, after the file is on disk.
     EXPECT_EQ(host.watchedExists, (std::vector<bool>{false, false, false, true, true, true, true}));
     EXPECT_EQ(ReadFile(In(traces, "RUN1.csv")), Csv());
@@ -411,6 +419,11 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
               host.events.end());
     ASSERT_EQ(host.failures.size(), 1u);
     EXPECT_EQ(host.failures[0].rfind(missing + ": ", 0), 0u);
+    std::vector<std::string> loaded;
+    for (const std::string& e : host.events) {
+        if (e.rfind("loaded:", 0) == 0) loaded.push_back(e.substr(7));
+    }
+    EXPECT_EQ(loaded, (std::vector<std::string>{good, other}));
 }
 #endif
 

@@ -25,7 +25,7 @@ public:
     std::deque<bool> abortAnswers;
 
     // Everything that happened, in order: "show:" + log, "open", "save:" + title, "abort",
-    // "noPrompt", "fail:" + path.
+    // "noPrompt", "loaded:" + path, "fail:" + path.
     std::vector<std::string> events;
     // Every failure reported, in order: path + ": " + reason.
     std::vector<std::string> failures;
@@ -71,6 +71,8 @@ public:
         abortAnswers.pop_front();
         return answer;
     }
+
+    void ReportLoaded(const std::string& path) override { events.push_back("loaded:" + path); }
 
     void ReportFailure(const std::string& path, const std::string& reason) override {
         events.push_back("fail:" + path);

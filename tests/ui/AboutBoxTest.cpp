@@ -13,6 +13,7 @@
 #include "DialogUnits.h"
 #include "ModalDriver.h"
 #include "TestDialog.h"
+#include "ViewerWindow.h"
 
 using namespace ResourceIds;
 
@@ -78,22 +79,59 @@ TEST(AboutBox, OkEnterAndEscapeCloseIt) {
     }
 }
 
-// Right click on the background (through a child that has no menu of its own), the menu key on
-// a button, and right click in the log, whose own menu (Copy, Select All) ends with the same
-// items.
-TEST(WindowMenu, OffersAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
-    TestDialog dialog;
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ShowLog("Loading: x.lpt...Done\r\n");
-    QTest::mouseClick(dialog.Get(IDC_NO_PROMPT), Qt::LeftButton);
-
-    struct Case {
-        QWidget* target;
-        QContextMenuEvent::Reason reason;
-        QStringList ownItems;  // object names of the items before the window's
+// The window's items end every context menu of the dialog, after a separator and the control's
+// own items (object names in `ownItems`); chooses the one that carries `command`.
+ModalDriver::Act ChooseWindowItem(QStringList ownItems, int command) {
+    return [ownItems, command](QWidget* w) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_GE(actions.size(), 3);
+        const qsizetype ownCount = actions.size() - 3;
+        QStringList own;
+        for (qsizetype i = 0; i < ownCount; ++i) {
+            if (!actions[i]->objectName().isEmpty()) own << actions[i]->objectName();
+        }
+        EXPECT_EQ(own, ownItems);
+        QAction* separator = actions[ownCount];
+        EXPECT_TRUE(separator->isSeparator());
+        EXPECT_TRUE(separator->isVisible());
+        EXPECT_FALSE(menu->separatorsCollapsible());
+        QStringList texts;
+        QList<int> commands;
+        for (qsizetype i = ownCount + 1; i < actions.size(); ++i) {
+            texts << actions[i]->text();
+            commands << actions[i]->data().toInt();
+        }
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("&View Traces..."),
+                                      QStringLiteral("&About Quorrel...")}));
+        EXPECT_EQ(commands, (QList<int>{IDM_VIEW_TRACES, IDM_ABOUT}));
+        const qsizetype chosen = commands.indexOf(command);
+        ASSERT_GE(chosen, 0);
+        menu->setActiveAction(actions[ownCount + 1 + chosen]);
+        QTest::keyClick(menu, Qt::Key_Return);
     };
-    const Case cases[] = {
+}
+
+bool IsMenu(QWidget* w) {
+    return qobject_cast<QMenu*>(w) != nullptr;
+}
+
+void OpenContextMenu(QWidget* target, QContextMenuEvent::Reason reason) {
+    QContextMenuEvent event(reason, QPoint(2, 2), target->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(target, &event);
+}
+
+// Where a context menu comes from: right click on the background (through a child that has no
+// menu of its own), the menu key on a button, and right click in the log, whose own menu (Copy,
+// Select All) ends with the same items.
+struct MenuPlace {
+    QWidget* target;
+    QContextMenuEvent::Reason reason;
+    QStringList ownItems;  // object names of the items before the window's
+};
+
+std::vector<MenuPlace> MenuPlaces(TestDialog& dialog) {
+    return {
         {dialog.findChild<QLabel*>(QStringLiteral("IDC_EXPLANATION")),
          QContextMenuEvent::Mouse,
          {}},
@@ -102,32 +140,22 @@ TEST(WindowMenu, OffersAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
          QContextMenuEvent::Mouse,
          {QStringLiteral("edit-copy"), QStringLiteral("select-all")}},
     };
+}
+
+TEST(WindowMenu, OffersViewTracesAndAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
+    TestDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ShowLog("Loading: x.lpt...Done\r\n");
+    QTest::mouseClick(dialog.Get(IDC_NO_PROMPT), Qt::LeftButton);
+
+    const std::vector<MenuPlace> places = MenuPlaces(dialog);
     std::vector<QWidget*> aboutSeen;
-    for (const Case& c : cases) {
+    for (const MenuPlace& place : places) {
         ModalDriver driver;
         driver
-            .Expect(
-                QStringLiteral("window menu"),
-                [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; },
-                [&c](QWidget* w) {
-                    auto* menu = qobject_cast<QMenu*>(w);
-                    const QList<QAction*> actions = menu->actions();
-                    ASSERT_GE(actions.size(), 2);
-                    QStringList own;
-                    for (int i = 0; i < actions.size() - 2; ++i) {
-                        if (!actions[i]->objectName().isEmpty()) own << actions[i]->objectName();
-                    }
-                    EXPECT_EQ(own, c.ownItems);
-                    QAction* separator = actions[actions.size() - 2];
-                    QAction* about = actions.last();
-                    EXPECT_TRUE(separator->isSeparator());
-                    EXPECT_TRUE(separator->isVisible());
-                    EXPECT_FALSE(menu->separatorsCollapsible());
-                    EXPECT_EQ(about->text(), QStringLiteral("&About Quorrel..."));
-                    EXPECT_EQ(about->data().toInt(), IDM_ABOUT);
-                    menu->setActiveAction(about);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                })
+            .Expect(QStringLiteral("window menu"), IsMenu,
+                    ChooseWindowItem(place.ownItems, IDM_ABOUT))
             .Expect(
                 QStringLiteral("About box"),
                 [](QWidget* w) { return qobject_cast<CAboutBox*>(w) != nullptr; },
@@ -137,16 +165,47 @@ TEST(WindowMenu, OffersAboutAfterASeparatorAndOpensANewAboutBoxEachTime) {
                     EXPECT_EQ(w->windowTitle(), QStringLiteral("About Quorrel"));
                     QTest::keyClick(w, Qt::Key_Escape);
                 });
-        QContextMenuEvent event(c.reason, QPoint(2, 2), c.target->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(c.target, &event);
+        OpenContextMenu(place.target, place.reason);
         EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
     }
-    EXPECT_EQ(aboutSeen.size(), std::size(cases));
+    EXPECT_EQ(aboutSeen.size(), places.size());
     // The box went with its dialog; the main dialog is as it was.
     EXPECT_EQ(dialog.findChildren<CAboutBox*>().size(), 0);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.LogText(), QStringLiteral("Loading: x.lpt...Done\n"));
     EXPECT_FALSE(dialog.NoPrompt());
+}
+
+// View Traces shows the viewer, empty, in a window of its own; every later use brings back the
+// same window, as the user left it.
+TEST(WindowMenu, ViewTracesOpensOneViewerAndReusesIt) {
+    TestDialog dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+
+    ViewerWindow* first = nullptr;
+    for (const MenuPlace& place : MenuPlaces(dialog)) {
+        ModalDriver driver;
+        driver.Expect(QStringLiteral("window menu"), IsMenu,
+                      ChooseWindowItem(place.ownItems, IDM_VIEW_TRACES));
+        OpenContextMenu(place.target, place.reason);
+        EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
+
+        const QList<ViewerWindow*> viewers = dialog.findChildren<ViewerWindow*>();
+        ASSERT_EQ(viewers.size(), 1);
+        ViewerWindow* viewer = viewers.front();
+        if (first == nullptr) {
+            first = viewer;
+            EXPECT_TRUE(viewer->isWindow());
+            EXPECT_EQ(viewer->TraceCount(), 0);
+            EXPECT_EQ(viewer->windowTitle(), QString::fromLatin1(ViewerWindow::kTitle));
+        }
+        EXPECT_EQ(viewer, first);
+        EXPECT_TRUE(viewer->isVisible());
+        viewer->close();  // the next use shows it again
+    }
+    EXPECT_FALSE(dialog.IsConverting());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 // Pictures for people to look at: ui-main.png and ui-about.png in the build folder.

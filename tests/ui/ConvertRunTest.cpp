@@ -25,6 +25,8 @@
 #include "TempDir.h"
 #include "TestDialog.h"
 #include "TraceBuilder.h"
+#include "TraceChartView.h"
+#include "ViewerWindow.h"
 
 using namespace ResourceIds;
 namespace fs = std::filesystem;
@@ -92,6 +94,13 @@ protected:
         while (block.isValid() && block.text().isEmpty()) block = block.previous();
         return block.blockNumber();
     }
+    // A point on the log's line `line` (counted from 0), scrolled into view.
+    QPoint PointOnLine(int line) {
+        QTextCursor at(Log()->document()->findBlockByNumber(line));
+        Log()->setTextCursor(at);
+        Log()->ensureCursorVisible();
+        return Log()->cursorRect(at).center() + QPoint(8, 0);
+    }
     // The tooltip that hovering the log's line `line` shows, or an empty text.
     QString TooltipOver(int line) {
         // Tooltips show at once, and the last one is gone first.
@@ -100,10 +109,7 @@ protected:
         QToolTip::hideText();
         EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kRunTimeoutMs));
 
-        QTextCursor at(Log()->document()->findBlockByNumber(line));
-        Log()->setTextCursor(at);
-        Log()->ensureCursorVisible();
-        const QPoint pos = Log()->cursorRect(at).center() + QPoint(8, 0);
+        const QPoint pos = PointOnLine(line);
         QHelpEvent help(QEvent::ToolTip, pos, Log()->viewport()->mapToGlobal(pos));
         QApplication::sendEvent(Log()->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
@@ -462,6 +468,62 @@ TEST_F(ConvertRunTest, FailedLineShowsItsReasonWhenHovered) {
     };
     for (const Case& c : cases) EXPECT_EQ(TooltipOver(c.line), c.tooltip) << c.line;
     EXPECT_EQ(dialog.LogText(), Shown(expected));
+}
+
+// A double-click on the line of a load that succeeded opens that trace in the viewer, the file
+// the run read even where the log shows its name escaped, during the run as after it. Other
+// lines open nothing.
+TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
+#ifdef _WIN32
+    const std::string odd = dir / "odd name.lpt";
+#else
+    const std::string odd = dir / "odd\x01name.lpt";
+#endif
+    TraceBuilder().Block({.points = TraceBuilder::Curve(5)}).Write(odd);
+    const std::string slow = dir / "run2.LPT";
+    dialog.script.open = std::vector<std::string>{odd, dir / "BAD.LPT", slow};
+    Gate& gate = dialog.script.slowLoads[slow];
+    const auto viewers = [this] { return dialog.findChildren<ViewerWindow*>(); };
+    const auto doubleClick = [this](int line) {
+        QTest::mouseDClick(Log()->viewport(), Qt::LeftButton, Qt::NoModifier, PointOnLine(line));
+    };
+
+    ClickConvertAndGoOn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, kRunTimeoutMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.ControlText().endsWith(Q("Loading: " + slow)); }, kRunTimeoutMs));
+    // Lines: odd's load and save, a blank, BAD's failure, a blank, run2's load under way.
+    ASSERT_EQ(Log()->document()->findBlockByNumber(3).text(),
+              Q("Loading: " + (dir / "BAD.LPT") + "...Fail!"));
+    for (int line : {1, 2, 3, 4, 5}) {
+        doubleClick(line);
+        EXPECT_TRUE(viewers().isEmpty()) << line;
+    }
+    doubleClick(0);
+    ASSERT_EQ(viewers().size(), 1);
+    ViewerWindow* viewer = viewers().front();
+    EXPECT_TRUE(dialog.IsConverting());
+    EXPECT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->TraceCount(), 1);
+    EXPECT_EQ(viewer->TracePath(0), Q(odd));
+    EXPECT_EQ(viewer->TracePoints(0).size(), 5u);
+    EXPECT_EQ(viewer->Chart()->TraceCount(), 1);
+#ifndef _WIN32
+    EXPECT_TRUE(dialog.ControlText().startsWith(Q("Loading: " + folder + "/odd\\x01name.lpt")));
+#endif
+
+    gate.Open();
+    ASSERT_TRUE(dialog.WaitForRunEnd());
+    doubleClick(6);  // run2's save
+    EXPECT_EQ(viewer->TraceCount(), 1);
+    doubleClick(5);
+    EXPECT_EQ(viewers(), QList<ViewerWindow*>{viewer});
+    ASSERT_EQ(viewer->TraceCount(), 2);
+    EXPECT_EQ(viewer->TracePath(1), Q(slow));
+    EXPECT_EQ(viewer->TracePoints(1).size(), 4u);
+    // A trace the viewer shows already is only brought to the front.
+    doubleClick(0);
+    EXPECT_EQ(viewer->TraceCount(), 2);
 }
 
 // The application may quit under a run: the window goes at once, its run ends after the step it

@@ -401,6 +401,9 @@ TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {
     EXPECT_EQ(ShowViewer(&owner, {Path("Narrow.LPT")}), first);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->TraceCount(), 2);
+    // A trace shown already is not drawn twice.
+    ShowViewer(&owner, {Path("wide.lpt"), Path("Narrow.LPT")});
+    EXPECT_EQ(first->TraceCount(), 2);
 }
 
 }  // namespace
