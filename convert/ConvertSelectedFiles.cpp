@@ -12,6 +12,7 @@
 #include "ConvertHost.h"
 #include "FileLookup.h"
 #include "OutputNaming.h"
+#include "Utf8Path.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ constexpr char kAborted[] = "\r\n%d file(s) processed with %d error(s). Operatio
 // A key under which two spellings of one output path compare equal.
 std::string OutputKey(const std::string& path) {
     std::error_code ec;
-    fs::path absolute = fs::absolute(fs::path(path), ec);
-    std::string key = (ec ? fs::path(path) : absolute).lexically_normal().string();
+    const fs::path given = Utf8Path::ToPath(path);
+    const fs::path absolute = fs::absolute(given, ec);
+    std::string key = Utf8Path::FromPath((ec ? given : absolute).lexically_normal());
 #ifdef _WIN32
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -41,7 +43,7 @@ std::string OutputKey(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec);
+    return fs::equivalent(Utf8Path::ToPath(a), Utf8Path::ToPath(b), ec);
 }
 
 constexpr char kOwnTrace[] = "the output would be the trace itself";

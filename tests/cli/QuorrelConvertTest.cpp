@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "CsvText.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -41,12 +43,27 @@ std::string Quote(const std::string& arg) {
 #endif
 }
 
+// The text a program wrote to standard output or error: on Windows the C runtime writes each "\n"
+// as "\r\n" there, which is the same text.
+std::string Text(std::string written) {
+#ifdef _WIN32
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < written.size(); ++from) {
+        if (written[from] == '\r' && from + 1 < written.size() && written[from + 1] == '\n')
+            continue;
+        written[to++] = written[from];
+    }
+    written.resize(to);
+#endif
+    return written;
+}
+
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {10.0f, -80000}};
 
 void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points = kPoints) {
     struct TraceBuilder::Block block;
     block.points = points;
-    TraceBuilder().Block(block).Write(path.string());
+    TraceBuilder().Block(block).Write(Utf8Path::FromPath(path));
 }
 
 class QuorrelConvertTest : public ::testing::Test {
@@ -60,7 +77,7 @@ protected:
 #else
         std::string command = "cd ";
 #endif
-        command.append(Quote(tmp.Path().string())).append(" && ");
+        command.append(Quote(Utf8Path::FromPath(tmp.Path()))).append(" && ");
         command.append(Quote(QUORREL_CONVERT_PROGRAM));
         for (const std::string& arg : args) command.append(" ").append(Quote(arg));
         command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err));
@@ -70,9 +87,9 @@ protected:
         const int status = std::system(command.c_str());
         const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-        Result result{exitCode, ReadFile(out), ReadFile(err)};
-        fs::remove(out);
-        fs::remove(err);
+        Result result{exitCode, Text(ReadFile(out)), Text(ReadFile(err))};
+        fs::remove(Utf8Path::ToPath(out));
+        fs::remove(Utf8Path::ToPath(err));
         return result;
     }
 
@@ -84,8 +101,8 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
     fs::create_directories(traces / "sub.lpt");
     WriteTrace(traces / "B.lpt");
     WriteTrace(traces / "a.lpt", {{2.0f, 1}});
-    WriteBytes((traces / "c.Lpt").string(), {'n', 'o', 'p', 'e'});
-    WriteBytes((traces / "notes.txt").string(), {'k', 'e', 'e', 'p'});
+    WriteBytes(Utf8Path::FromPath(traces / "c.Lpt"), {'n', 'o', 'p', 'e'});
+    WriteBytes(Utf8Path::FromPath(traces / "notes.txt"), {'k', 'e', 'e', 'p'});
     WriteTrace(traces / "a.lpt.bak");
     WriteTrace(traces / "sub.lpt" / "deep.lpt");
 
@@ -101,10 +118,10 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
                          "\n3 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((traces / "B.csv").string()), CsvText::Format(kPoints));
-    EXPECT_EQ(ReadFile((traces / "A.csv").string()), CsvText::Format({{2.0f, 1}}));
-    EXPECT_EQ(ReadFile((traces / "notes.txt").string()), "keep");
-    EXPECT_EQ(ReadFile((traces / "c.Lpt").string()), "nope");
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "B.csv")), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "A.csv")), CsvText::Format({{2.0f, 1}}));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "notes.txt")), "keep");
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "c.Lpt")), "nope");
     EXPECT_FALSE(fs::exists(traces / "C.csv"));
     EXPECT_FALSE(fs::exists(traces / "A.LPT.csv"));
     EXPECT_FALSE(fs::exists(traces / "sub.lpt" / "DEEP.csv"));
@@ -152,7 +169,8 @@ TEST_F(QuorrelConvertTest, OutputDirTakesTheCsvsAndTheLogShowsItsPath) {
               "Loading: traces/run1.lpt...Done\nSaving: out/RUN1.csv...Done\n\n"
               "\n1 file(s) processed with 0 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(ReadFile((tmp.Path() / "out" / "RUN1.csv").string()), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "out" / "RUN1.csv")),
+              CsvText::Format(kPoints));
     EXPECT_FALSE(fs::exists(traces / "RUN1.csv"));
 }
 
@@ -193,7 +211,7 @@ TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
 TEST_F(QuorrelConvertTest, TraceThatWouldBeItsOwnOutputIsLeftAlone) {
     fs::create_directory(tmp.Path() / "run.lpt");
     WriteTrace(tmp.Path() / "run.lpt" / "X.csv");
-    const std::string before = ReadFile((tmp.Path() / "run.lpt" / "X.csv").string());
+    const std::string before = ReadFile(Utf8Path::FromPath(tmp.Path() / "run.lpt" / "X.csv"));
 
     const Result r = Run({"run.lpt/X.csv"});
 
@@ -201,7 +219,42 @@ TEST_F(QuorrelConvertTest, TraceThatWouldBeItsOwnOutputIsLeftAlone) {
               "Loading: run.lpt/X.csv...Done\nSaving: RUN.LPT/X.csv...Fail!\n\n"
               "\n1 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((tmp.Path() / "run.lpt" / "X.csv").string()), before);
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "run.lpt" / "X.csv")), before);
+}
+
+TEST_F(QuorrelConvertTest, TracesNamedInAnyScriptAreSavedUnderTheirOwnNames) {
+    // µ, Cyrillic and CJK letters, in names inside a folder argument and in one given directly.
+    const fs::path folder = tmp.Path() / Utf8Path::ToPath("Messungen µ");
+    fs::create_directory(folder);
+    WriteTrace(folder / Utf8Path::ToPath("µ-run.lpt"));
+    WriteTrace(folder / Utf8Path::ToPath("Мера.lpt"), {{2.0f, 1}});
+    WriteTrace(folder / Utf8Path::ToPath("测量.LPT"), {{3.0f, 2}});
+    WriteTrace(tmp.Path() / Utf8Path::ToPath("Проба 試料.lpt"), {{4.0f, 3}});
+
+    const Result r = Run({"Messungen µ", "Проба 試料.lpt"});
+
+    EXPECT_EQ(r.out,
+              "Loading: Messungen µ/µ-run.lpt...Done\nSaving: MESSUNGEN µ/µ-RUN.csv...Done\n\n"
+              "Loading: Messungen µ/Мера.lpt...Done\nSaving: MESSUNGEN µ/Мера.csv...Done\n\n"
+              "Loading: Messungen µ/测量.LPT...Done\nSaving: MESSUNGEN µ/测量.csv...Done\n\n"
+              "Loading: Проба 試料.lpt...Done\nSaving: Проба 試料.csv...Done\n\n"
+              "\n4 file(s) processed with 0 error(s). Operation Completed.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const struct {
+        fs::path csv;
+        std::vector<TracePoint> points;
+    } outputs[] = {
+        {folder / Utf8Path::ToPath("µ-RUN.csv"), kPoints},
+        {folder / Utf8Path::ToPath("Мера.csv"), {{2.0f, 1}}},
+        {folder / Utf8Path::ToPath("测量.csv"), {{3.0f, 2}}},
+        {tmp.Path() / Utf8Path::ToPath("Проба 試料.csv"), {{4.0f, 3}}},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(Utf8Path::FromPath(output.csv));
+        EXPECT_EQ(ReadFile(Utf8Path::FromPath(output.csv)), CsvText::Format(output.points));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
 }
 
 }  // namespace

@@ -15,9 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// `path` as UTF-8, with "/" between its parts.
+std::string Generic(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The path of `name` inside `folder` as the run sees it, with "/" between.
 std::string In(const fs::path& folder, const std::string& name) {
-    return folder.generic_string() + "/" + name;
+    return Generic(folder) + "/" + name;
 }
 
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {2000.0f, -101250}};
@@ -59,7 +65,7 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
     ConvertSelectedFiles(host);
 
     const std::string loading1 = "Loading: " + run1;
-    const std::string saving1 = "Saving: " + Upper(traces.generic_string()) + "/RUN1.csv";
+    const std::string saving1 = "Saving: " + Upper(Generic(traces)) + "/RUN1.csv";
     const std::string loading2 = "Loading: " + run2;
     const std::vector<std::string> expectedShown = {
         "",
@@ -99,7 +105,7 @@ TEST_F(ConvertSelectedFilesTest, CancelledSelectionReplacesTheLogAndASecondRunSt
     const ConvertSummary second = ConvertSelectedFiles(host, {});
     EXPECT_EQ(host.shown.front(), "");
     EXPECT_EQ(host.LastLog(),
-              "Loading: " + good + "...Done\r\nSaving: " + Upper(traces.generic_string()) +
+              "Loading: " + good + "...Done\r\nSaving: " + Upper(Generic(traces)) +
                   "/GOOD.csv...Done\r\n\r\n" +
                   "\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
     EXPECT_EQ(second.filesProcessed, 1);
@@ -182,7 +188,7 @@ TEST_F(ConvertSelectedFilesTest, FailedSavesAreCountedAndTheRunGoesOn) {
 
     const ConvertSummary summary = ConvertSelectedFiles(host, {});
 
-    const std::string folder = Upper(traces.generic_string());
+    const std::string folder = Upper(Generic(traces));
     EXPECT_EQ(host.LastLog(),
               "Loading: " + a + "...Done\r\nSaving: " + folder + "/A.csv...Fail!\r\n\r\n" +  //
                   "Loading: " + b + "...Done\r\nSaving: b.csv...Fail!\r\n\r\n" + "Loading: " + c +
@@ -238,7 +244,7 @@ TEST_F(ConvertSelectedFilesTest, AutomaticNameWithoutADotInTheFileNameStaysBesid
 
     ConvertSelectedFiles(host);
 
-    const std::string shownFolder = Upper(folder.generic_string());
+    const std::string shownFolder = Upper(Generic(folder));
     EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/TRACE.csv...Done"),
               std::string::npos);
     EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/OTHER.csv...Done"),
@@ -262,8 +268,7 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
         const ConvertSummary summary = ConvertSelectedFiles(host, {});
         EXPECT_EQ(host.LastLog(),
                   "Loading: " + trace + "...Done\r\nSaving: " +
-                      (prompt ? "X.csv" : Upper(folder.generic_string()) + "/X.csv") +
-                      "...Fail!\r\n\r\n" +
+                      (prompt ? "X.csv" : Upper(Generic(folder)) + "/X.csv") + "...Fail!\r\n\r\n" +
                       "\r\n1 file(s) processed with 1 error(s). Operation Completed.\r\n");
         EXPECT_EQ(summary.errorCount, 1);
         EXPECT_EQ(ReadFile(trace), before);
@@ -279,7 +284,7 @@ TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirst
 
     const ConvertSummary summary = ConvertSelectedFiles(host, {});
 
-    const std::string shown = Upper(traces.generic_string()) + "/RUN.csv";
+    const std::string shown = Upper(Generic(traces)) + "/RUN.csv";
     EXPECT_NE(host.LastLog().find("Loading: " + second + "...Done\r\nSaving: " + shown +
                                   "...Fail!\r\n\r\n"),
               std::string::npos);
@@ -320,7 +325,7 @@ TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
     WriteTrace(a);
     host.selection = std::vector<std::string>{a};
 
-    ConvertSelectedFiles(host, {.outputFolder = out.generic_string() + "/"});
+    ConvertSelectedFiles(host, {.outputFolder = Generic(out) + "/"});
 
     EXPECT_NE(host.LastLog().find("Saving: " + In(out, "A.csv") + "...Done"), std::string::npos);
     EXPECT_EQ(ReadFile(In(out, "A.csv")), Csv());

@@ -15,6 +15,7 @@
 #include "CTraceData.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "WarningHook.h"
 
 // Points compare by their bit patterns, so NaN payloads and -0.0 count.
@@ -74,22 +75,17 @@ TEST_F(LoadTraceTest, NameCheckWorksOnTheCallersStringUpperCasedInPlace) {
         bool loads;
     };
     const Case cases[] = {
-        {"trace.lpt", "trace.lpt", true},
-        {"Mixed.Lpt", "Mixed.Lpt", true},
+        {"trace.lpt", "trace.lpt", true},         {"Mixed.Lpt", "Mixed.Lpt", true},
         {"run.lpt/a.dat", "run.lpt/a.dat", true},  // ".LPT" only in a folder name
         {"old.lpt.bak", "old.lpt.bak", true},      // anywhere in the path
-        {"tr\xe4"
-         "ce.lpt",
-         "tr\xe4"
-         "ce.lpt",
-         true},                           // only ASCII letters change
-        {"trace.lp", "trace.lp", false},  // the file exists, the name fails
+        {"träce.lpt", "träce.lpt", true},          // only ASCII letters change
+        {"trace.lp", "trace.lp", false},           // the file exists, the name fails
         {"trace.lpt", "trace.l p t", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         TempDir folder;
-        fs::create_directories(fs::path(folder / c.file).parent_path());
+        fs::create_directories(Utf8Path::ToPath(folder / c.file).parent_path());
         TraceBuilder().Block({.points = kA}).Write(folder / c.file);
         trace.points = kEarlier;
         shown.clear();
@@ -110,7 +106,7 @@ TEST_F(LoadTraceTest, NullPathShowsTheNameBox) {
 
 TEST_F(LoadTraceTest, FileThatCannotBeOpenedFailsSilently) {
     EXPECT_FALSE(LoadPath(dir / "missing.lpt"));
-    fs::create_directory(dir / "folder.lpt");
+    fs::create_directory(dir.Path() / "folder.lpt");
     EXPECT_FALSE(LoadPath(dir / "folder.lpt"));
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(trace.points, kEarlier);

@@ -8,6 +8,7 @@
 #include "CTraceData.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "WarningHook.h"
 
 #ifndef _WIN32
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        names.insert(Utf8Path::FromPath(entry.path().filename()));
     }
     return names;
 }
@@ -130,25 +131,35 @@ TEST_F(SaveCsvTest, ReadOnlyTargetIsLeftAlone) {
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.csv"});
 }
 
-#ifndef _WIN32
 TEST_F(SaveCsvTest, SymbolicLinkIsFollowed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#else
     WriteBytes(dir / "real.csv", {'o', 'l', 'd'});
     fs::create_symlink("real.csv", dir.Path() / "link.csv");
     ASSERT_TRUE(trace.SaveCsv((dir / "link.csv").c_str()));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.csv"));
     EXPECT_EQ(ReadFile(dir / "real.csv"), "X (Hz),Y (dB/Hz)\r\n");
+#endif
 }
 
 TEST_F(SaveCsvTest, DeviceIsWrittenInPlaceNotReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/null is a Unix device file";
+#else
     trace.points = {{1.0f, 1}};
     EXPECT_TRUE(trace.SaveCsv("/dev/null"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#endif
 }
 
 // A disk that fills up while the file is written: the child process may write only a few bytes
 // to any file. The error shows while writing (a large trace) or only when the buffered bytes are
 // flushed and the file is closed (a small one).
 TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is simulated with fork and a file size limit, which Windows lacks";
+#else
     struct Case {
         int points;
         rlim_t limit;
@@ -173,7 +184,7 @@ TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
         EXPECT_TRUE(ReadFile(target) == "old") << "the target was changed";
         EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.csv"});
     }
-}
 #endif
+}
 
 }  // namespace
