@@ -73,8 +73,16 @@ windows_prepare() {
     cmake --build "$win_deps/googletest"
     cmake --install "$win_deps/googletest" >/dev/null
   fi
+  # nlohmann_json is headers alone: the Debian package serves the cross build through the prefix,
+  # so that /usr/include itself never enters the cross compiler's search path.
+  if [[ -d /usr/share/cmake/nlohmann_json && ! -e $win_deps/prefix/include/nlohmann ]]; then
+    mkdir -p "$win_deps/prefix/include" "$win_deps/prefix/share/cmake"
+    ln -s /usr/include/nlohmann "$win_deps/prefix/include/nlohmann"
+    cp -r /usr/share/cmake/nlohmann_json "$win_deps/prefix/share/cmake/"
+  fi
   build "$win_build" -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" -DQUORREL_BUILD_UI=OFF \
     -DQUORREL_BUILD_BENCH=OFF -DGTest_DIR="$PWD/$win_deps/prefix/lib/cmake/GTest" \
+    -Dnlohmann_json_DIR="$PWD/$win_deps/prefix/share/cmake/nlohmann_json" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DCMAKE_CROSSCOMPILING_EMULATOR=wine
   mkdir -p "$win_build/wine"
   if [[ $(id -u) -eq 0 ]]; then chown "$win_user:" "$win_build/wine"; fi
@@ -89,7 +97,7 @@ windows_tests() {
   local failed=() exe
   for exe in "$win_build"/tests/*/*_tests.exe; do
     echo "== $exe (under Wine)"
-    as_wine_user wine "$(wine_path "$exe")" || failed+=("$exe")
+    as_wine_user timeout 900 wine "$(wine_path "$exe")" || failed+=("$exe")
   done
   [[ ${#failed[@]} -eq 0 ]] && return 0
   echo "Failed under Wine: ${failed[*]}" >&2
