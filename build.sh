@@ -144,7 +144,16 @@ windows_compare() {
     echo "The Windows build's CSVs, names or log differ from the Linux build's" >&2
     ok=0
   fi
+  # The sample traces, written again by make_samples.exe: the trace builder's files are the same
+  # bytes as those in samples/.
+  mkdir -p "$work/made"
+  if [[ $(id -u) -eq 0 ]]; then chown "$win_user:" "$work/made"; fi
+  as_wine_user wine "$(wine_path "$win_build/samples/make_samples.exe")" "$(wine_path "$work/made")"
+  for name in run1.lpt run2.LPT sweeps.lpt not-a-trace.lpt; do
+    cmp "samples/$name" "$work/made/$name" || ok=0
+  done
   [[ $ok -eq 1 ]] || return 1
+  echo "make_samples.exe under Wine wrote the traces of samples/ byte for byte."
   echo "quorrel-convert.exe under Wine wrote the same CSVs under the same names as on Linux:"
   (cd "$work/windows" && find . -name '*.csv' | sort)
 }
