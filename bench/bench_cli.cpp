@@ -1,6 +1,7 @@
 // Bulk conversion from a terminal. quorrel-convert converts a folder of 100 traces of 32,000
 // points, side by side with a plain fread + fprintf converter and with cp of the same CSV bytes;
-// then folders of 100 and of 2,000 smaller traces show what one file costs as the folder grows.
+// then folders of 100 and of 2,000 smaller traces show what one file costs as the folder grows,
+// and a folder of 5,000 named in another case costs what it costs named as on disk.
 // Every figure is the wall-clock time of the whole process, start to exit.
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -70,18 +73,22 @@ const Corpus& CorpusFor(int files, int points) {
 }
 
 // Times `command`, which writes into `out`; before each run (not timed) `out` is emptied, or,
-// with `overwrite`, left with the CSVs of the run before.
+// with `overwrite`, left with the CSVs of the run before. With `settle`, the files written so far
+// also go to disk before each run, so that two commands compared meet the same writeback.
 void Measure(benchmark::State& state, const Corpus& c, const std::vector<std::string>& command,
-             const std::string& out, bool overwrite = false) {
+             const std::string& out, bool overwrite = false, bool settle = false) {
     if (!c.ready) {
         state.SkipWithError("cannot prepare the traces");
         return;
     }
     for (auto _ : state) {
-        if (!overwrite) {
+        if (!overwrite || settle) {
             state.PauseTiming();
-            fs::remove_all(out);
-            fs::create_directory(out);
+            if (!overwrite) {
+                fs::remove_all(out);
+                fs::create_directory(out);
+            }
+            if (settle) sync();
             state.ResumeTiming();
         }
         if (!ChildProcess::Run(command)) {
@@ -145,6 +152,15 @@ void BM_CopyCsvOverExisting(benchmark::State& state) {
     Measure(state, c, CopyCommand(c), c.copyOut, true);
 }
 
+// The folder named as it is spelled on disk ("traces") or in another case ("TRACES"); the third
+// argument is 1 for the latter.
+void BM_QuorrelConvertFolderCase(benchmark::State& state) {
+    const Corpus& c = CorpusFor(Files(state), Points(state));
+    const std::string folder = state.range(2) != 0 ? c.root / "TRACES" : c.traces;
+    Measure(state, c, {QUORREL_CONVERT_PROGRAM, "--output-dir", c.quorrelOut, folder}, c.quorrelOut,
+            false, true);
+}
+
 // Arguments: files in the folder, points per trace.
 BENCHMARK(BM_QuorrelConvert)
     ->Args({100, 32000})
@@ -178,6 +194,12 @@ BENCHMARK(BM_CopyCsvOverExisting)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+BENCHMARK(BM_QuorrelConvertFolderCase)
+    ->Args({5000, 16, 0})
+    ->Args({5000, 16, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // Keeps the mean wall-clock seconds of every run, to print the ratios at the end.
 class Collector : public benchmark::ConsoleReporter {
@@ -229,6 +251,14 @@ int main(int argc, char** argv) {
             "per file, 1,000 points: %.3f ms in a folder of 100, %.3f ms in a folder of "
             "2,000 (%.2fx)\n",
             small * 1e3 / 100, large * 1e3 / 2000, (large / 2000) / (small / 100));
+    }
+    const double typedRight = time("BM_QuorrelConvertFolderCase/5000/16/0");
+    const double otherCase = time("BM_QuorrelConvertFolderCase/5000/16/1");
+    if (typedRight > 0 && otherCase > 0) {
+        std::printf(
+            "a folder of 5,000 traces: %.0f ms typed in another case, %.0f ms typed as on disk "
+            "(%.2fx)\n",
+            otherCase * 1e3, typedRight * 1e3, otherCase / typedRight);
     }
     return 0;
 }

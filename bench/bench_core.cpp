@@ -1,6 +1,7 @@
 // The conversion core: one trace of 32,000 points from file to file, side by side with a plain
-// fread + fprintf converter; then the number formatting alone against snprintf. At the end the
-// run prints how many times faster each of ours is than its counterpart.
+// fread + fprintf converter; then the number formatting alone against snprintf; then 64 MiB of
+// the smallest valid blocks against one sequential read of the same bytes. At the end the run
+// prints how many times faster each of ours is than its counterpart.
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +84,98 @@ bool ReferenceConvert(const char* in, const char* out) {
     return std::fclose(csv) == 0;
 }
 
+// 64 MiB of the smallest valid blocks: 28-byte headers of empty blocks, one after another.
+struct SmallBlocks {
+    TempDir dir;
+    std::string trace = dir / "small.lpt";
+    std::uint32_t blockCount = 0;
+
+    SmallBlocks() {
+        std::vector<unsigned char> block = TraceBuilder().Block({}).Bytes();
+        block.erase(block.begin(), block.begin() + 24);  // the block alone, without the file header
+        blockCount = static_cast<std::uint32_t>(((64u << 20) - 24) / block.size());
+        TraceBuilder header;
+        header.blockCount = blockCount;
+        std::vector<unsigned char> bytes = header.Bytes();
+        bytes.reserve(24 + std::size_t{blockCount} * block.size());
+        for (std::uint32_t i = 0; i < blockCount; ++i) {
+            bytes.insert(bytes.end(), block.begin(), block.end());
+        }
+        WriteBytes(trace, bytes);
+    }
+};
+
+const SmallBlocks& SharedSmallBlocks() {
+    static const SmallBlocks fixture;
+    return fixture;
+}
+
+// Loads `trace` once an iteration.
+void LoadEachIteration(benchmark::State& state, const std::string& trace) {
+    CTraceData data;
+    std::vector<char> path(trace.size() + 1);
+    for (auto _ : state) {
+        std::memcpy(path.data(), trace.c_str(), path.size());  // LoadTrace upper-cases it
+        if (!data.LoadTrace(path.data())) {
+            state.SkipWithError("LoadTrace failed");
+            break;
+        }
+    }
+}
+
+void SmallBlocksLoadTrace(benchmark::State& state) {
+    const SmallBlocks& f = SharedSmallBlocks();
+    LoadEachIteration(state, f.trace);
+    state.SetBytesProcessed(state.iterations() * (24 + std::int64_t{f.blockCount} * 28));
+}
+
+// The yardstick: the same bytes read once, front to back, in the pieces the reader asks for (the
+// file header, then one 28-byte block header after another) through stdio's buffer, with no seek.
+void SmallBlocksSequentialRead(benchmark::State& state) {
+    const SmallBlocks& f = SharedSmallBlocks();
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(f.trace.c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("cannot open the trace");
+            break;
+        }
+        unsigned char piece[28];
+        std::uint32_t sum = 0;
+        bool whole = std::fread(piece, 1, 24, file) == 24;
+        for (std::uint32_t i = 0; whole && i < f.blockCount; ++i) {
+            whole = std::fread(piece, 1, 28, file) == 28;
+            sum += piece[11];
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(sum);
+        if (!whole) {
+            state.SkipWithError("short read");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (24 + std::int64_t{f.blockCount} * 28));
+}
+
+// The same bytes once more, in 64 KiB pieces: what reading them costs at all.
+void SmallBlocksBulkRead(benchmark::State& state) {
+    const SmallBlocks& f = SharedSmallBlocks();
+    std::vector<unsigned char> piece(64 * 1024);
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(f.trace.c_str(), "rb");
+        if (file == nullptr) {
+            state.SkipWithError("cannot open the trace");
+            break;
+        }
+        std::size_t total = 0;
+        for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), file)) > 0;) {
+            total += got;
+        }
+        std::fclose(file);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * (24 + std::int64_t{f.blockCount} * 28));
+}
+
 // Removes the CSV of the iteration before, outside the timing, when every iteration is to write a
 // new file rather than replace one.
 void RemoveUntimed(benchmark::State& state, const std::string& path, bool newFile) {
@@ -123,16 +216,7 @@ void FileToFileReference(benchmark::State& state) {
 
 // The two halves of ours, to show where its time goes.
 void LoadTraceOnly(benchmark::State& state) {
-    const Fixture& f = Shared();
-    CTraceData data;
-    std::vector<char> path(f.trace.size() + 1);
-    for (auto _ : state) {
-        std::memcpy(path.data(), f.trace.c_str(), path.size());
-        if (!data.LoadTrace(path.data())) {
-            state.SkipWithError("LoadTrace failed");
-            break;
-        }
-    }
+    LoadEachIteration(state, Shared().trace);
     state.SetItemsProcessed(state.iterations() * kPointCount);
 }
 
@@ -215,6 +299,9 @@ BENCHMARK(FileToFileQuorrel<true>)->Name("ToNewFile/quorrel")->Unit(benchmark::k
 BENCHMARK(FileToFileReference<true>)->Name("ToNewFile/fprintf")->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadTraceOnly)->Name("Core/LoadTrace")->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveCsvOnly)->Name("Core/SaveCsv")->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallBlocksLoadTrace)->Name("SmallBlocks/LoadTrace")->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallBlocksSequentialRead)->Name("SmallBlocks/fread")->Unit(benchmark::kMillisecond);
+BENCHMARK(SmallBlocksBulkRead)->Name("SmallBlocks/fread64K")->Unit(benchmark::kMillisecond);
 BENCHMARK(CsvTextFormat)->Name("CsvText/Format")->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatFloatFixed)->Name("FormatX/FixedFormat")->Unit(benchmark::kMillisecond);
 BENCHMARK(FormatFloatSnprintf)->Name("FormatX/snprintf")->Unit(benchmark::kMillisecond);
@@ -265,6 +352,7 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("ToNewFile/quorrel", "ToNewFile/fprintf");
     reporter.PrintRatio("FormatX/FixedFormat", "FormatX/snprintf");
     reporter.PrintRatio("FormatY/FixedFormat", "FormatY/snprintf");
+    reporter.PrintRatio("SmallBlocks/LoadTrace", "SmallBlocks/fread");
     benchmark::Shutdown();
     return 0;
 }

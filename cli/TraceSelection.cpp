@@ -6,6 +6,7 @@
 
 #include "FileLookup.h"
 #include "OutputNaming.h"
+#include "Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -23,10 +24,10 @@ bool EndsInLpt(const std::string& name) {
 bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::string>& names,
                                 std::string& error) {
     std::error_code ec;
-    fs::directory_iterator it(fs::path(folder), ec);
+    fs::directory_iterator it(Utf8Path::ToPath(folder), ec);
     const fs::directory_iterator end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+        std::string name = Utf8Path::FromPath(it->path().filename());
         if (!EndsInLpt(name)) continue;
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
@@ -45,10 +46,10 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
     std::vector<std::string> files;
     for (const std::string& path : paths) {
         std::error_code ec;
-        std::string real = path;
-        if (!fs::is_directory(fs::path(path), ec)) {
+        std::string real = path;  // the folder as it is spelled on disk
+        if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
             const auto found = FileLookup::Resolve(path);
-            if (!found || !fs::is_directory(fs::path(*found), ec)) {
+            if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) {
                 files.push_back(path);
                 continue;
             }
@@ -67,7 +68,8 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
                          path.c_str());
             continue;
         }
-        for (const std::string& name : names) files.push_back(OutputNaming::Join(path, name));
+        // Under the folder's own spelling, each file opens as named, with no lookup.
+        for (const std::string& name : names) files.push_back(OutputNaming::Join(real, name));
     }
     return files;
 }

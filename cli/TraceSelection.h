@@ -9,8 +9,9 @@ class TraceSelection {
 public:
     // A file stays as it is; a folder stands for the files directly inside it whose names end
     // in ".lpt" in any case, in byte order of their names, each as FOLDER/NAME with one "/"
-    // between. A folder without such files, or one that cannot be read, is reported on `errors`;
-    // `unreadable` is set for the latter.
+    // between, FOLDER spelled as on disk when it was typed in another case. A folder without such
+    // files, or one that cannot be read, is reported on `errors`; `unreadable` is set for the
+    // latter.
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
                                            bool& unreadable);
 

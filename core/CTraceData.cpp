@@ -1,20 +1,21 @@
 #include "CTraceData.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <ios>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "BigEndian.h"
 #include "BlockBuffer.h"
 #include "CsvText.h"
 #include "FileLookup.h"
 #include "SaveFile.h"
+#include "TraceFile.h"
 #include "WarningHook.h"
 
 namespace {
@@ -30,39 +31,10 @@ constexpr std::uint32_t kBlockHeaderLength = 28;
 constexpr std::uint32_t kBlockKind = 2;
 constexpr std::int32_t kMaxPointCount = 32000;
 
-// A trace file read front to back. The position is an unsigned 64-bit count of bytes from the
-// start and only moves forward; a read succeeds only when the file holds every byte it asks for,
-// and none starts beyond the end of the file as it was when opened.
-class TraceInput {
-public:
-    TraceInput(std::ifstream& in, std::uint64_t size) : in_(in), size_(size) {}
-
-    void MoveTo(std::uint64_t position) {
-        position_ = position;
-        seekPending_ = true;
-    }
-    void Skip(std::uint32_t bytes) { MoveTo(position_ + bytes); }
-
-    bool Read(unsigned char* out, std::uint64_t bytes) {
-        if (bytes == 0) return true;
-        if (position_ > size_ || bytes > size_ - position_) return false;
-        if (seekPending_) {
-            in_.seekg(static_cast<std::streamoff>(position_), std::ios::beg);
-            if (!in_) return false;
-            seekPending_ = false;
-        }
-        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(bytes));
-        if (in_.gcount() != static_cast<std::streamsize>(bytes)) return false;
-        position_ += bytes;
-        return true;
-    }
-
-private:
-    std::ifstream& in_;
-    std::uint64_t size_;
-    std::uint64_t position_ = 0;
-    bool seekPending_ = false;
-};
+// Why a load failed, as LastError() tells it.
+constexpr char kNoNameReason[] = "no file name was given";
+constexpr char kNoExtensionReason[] = "the name does not contain \".LPT\"";
+constexpr char kMemoryReason[] = "not enough memory";
 
 void UpperCaseInPlace(char* text) {
     for (; *text != '\0'; ++text) {
@@ -70,23 +42,21 @@ void UpperCaseInPlace(char* text) {
     }
 }
 
-// Opens the file the caller named: the name as given, else the one found without regard to case.
-bool OpenChosen(std::ifstream& in, const std::string& chosen) {
-    in.open(chosen, std::ios::binary);
-    if (in.is_open()) return true;
-    const std::optional<std::string> found = FileLookup::Resolve(chosen);
-    if (!found || *found == chosen) return false;
-    in.open(*found, std::ios::binary);
-    return in.is_open();
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
 }
 
-// The file's length in bytes, or nothing when it cannot be told (the file cannot be read then).
-std::optional<std::uint64_t> LengthOf(std::ifstream& in) {
-    in.seekg(0, std::ios::end);
-    const std::streamoff end = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || end < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(end);
+// Opens the file the caller named: the name as given, else the one found without regard to case.
+// On failure `reason` says why the name as given could not be opened, or why the one found could
+// not.
+bool OpenChosen(TraceFile& file, const std::string& chosen, std::string& reason) {
+    if (file.Open(chosen, reason)) return true;
+    const std::optional<std::string> found = FileLookup::Resolve(chosen);
+    if (!found || *found == chosen) return false;
+    return file.Open(*found, reason);
 }
 
 struct Words {
@@ -95,42 +65,79 @@ struct Words {
     const unsigned char* bytes_;
 };
 
+// Why a file header is not a trace's, or empty when it is one.
+std::string FileHeaderFault(const Words& file) {
+    const char* prefix = "the file header is not a trace's: ";
+    if (file[3] != kFileMagic) {
+        return prefix + Format("its magic word is 0x%08X, not 0x%08X", file[3], kFileMagic);
+    }
+    if (file[0] != 0) return prefix + Format("its first word is 0x%08X, not 0", file[0]);
+    if (file[1] < kFileHeaderLength) {
+        return prefix +
+               Format("its first block offset is %u, less than %u", file[1], kFileHeaderLength);
+    }
+    if (file[4] == 0) return "the file header's block count is 0";
+    return {};
+}
+
+// What a read that failed means: the system's text, or bytes that the end of the file cuts off.
+std::string ReadFault(const std::string& systemText, const std::string& cutOff) {
+    return systemText.empty() ? cutOff : "the file cannot be read: " + systemText;
+}
+
 }  // namespace
 
 bool CTraceData::LoadTrace(char* path) {
+    lastError_.clear();
     if (path == nullptr) {
+        lastError_ = kNoNameReason;
         WarningHook::Show(kNameMessage, kCaption);
         return false;
     }
+    // The points of the last valid block so far; `points` takes them only when the load ends
+    // well, or when a memory failure ends it after an earlier block.
+    std::vector<TracePoint> delivered;
+    bool found = false;
     try {
         const std::string chosen(path);  // the name as the caller chose it, before upper-casing
         UpperCaseInPlace(path);
         if (std::strstr(path, ".LPT") == nullptr) {
+            lastError_ = kNoExtensionReason;
             WarningHook::Show(kNameMessage, kCaption);
             return false;
         }
 
-        std::ifstream in;
-        if (!OpenChosen(in, chosen)) return false;
-        const std::optional<std::uint64_t> length = LengthOf(in);
-        if (!length) return false;
-        TraceInput input(in, *length);
+        TraceFile input;
+        if (!OpenChosen(input, chosen, lastError_)) return false;
 
+        std::string readError;
         unsigned char fileHeader[kFileHeaderLength];
-        if (!input.Read(fileHeader, sizeof fileHeader)) return false;
-        const Words file(fileHeader);
-        const std::uint32_t firstBlockOffset = file[1];
-        const std::uint32_t blockCount = file[4];
-        if (file[0] != 0 || firstBlockOffset < kFileHeaderLength || file[3] != kFileMagic ||
-            blockCount == 0) {
+        if (!input.Read(fileHeader, sizeof fileHeader, readError)) {
+            lastError_ =
+                ReadFault(readError,
+                          Format("the file header is not a trace's: the file has %llu bytes, "
+                                 "fewer than %u",
+                                 static_cast<unsigned long long>(input.Size()), kFileHeaderLength));
             return false;
         }
+        const Words file(fileHeader);
+        lastError_ = FileHeaderFault(file);
+        if (!lastError_.empty()) return false;
+        const std::uint32_t blockCount = file[4];
 
-        input.MoveTo(firstBlockOffset);
-        bool result = false;
+        input.MoveTo(file[1]);
+        std::uint32_t visited = 0;
         for (std::uint32_t i = 1;; ++i) {
             unsigned char blockHeader[kBlockHeaderLength];
-            if (!input.Read(blockHeader, sizeof blockHeader)) break;
+            // A block header that the file cannot fill whole ends the visit.
+            if (!input.Read(blockHeader, sizeof blockHeader, readError)) {
+                if (!readError.empty()) {
+                    lastError_ = ReadFault(readError, {});
+                    return false;
+                }
+                break;
+            }
+            ++visited;
             const Words block(blockHeader);
             const std::uint32_t headerLength = block[0];
             const std::int32_t pointCount = BigEndian::SignedFromBits(block[2]);
@@ -142,35 +149,56 @@ bool CTraceData::LoadTrace(char* path) {
                 input.Skip(headerLength - kBlockHeaderLength);
                 const std::size_t count = static_cast<std::size_t>(pointCount);
                 const std::size_t arrayBytes = count * 4;
-                const std::unique_ptr<unsigned char[]> x = BlockBuffer::Obtain(arrayBytes);
-                if (!x) {
-                    WarningHook::Show(kMemoryMessage, kCaption);
+                std::unique_ptr<unsigned char[]> x, y;
+                if (count != 0) {  // an empty block has no arrays to hold
+                    x = BlockBuffer::Obtain(arrayBytes);
+                    if (x) y = BlockBuffer::Obtain(arrayBytes);
+                    if (!y) {
+                        if (found) points.swap(delivered);
+                        lastError_ = kMemoryReason;
+                        WarningHook::Show(kMemoryMessage, kCaption);
+                        return false;
+                    }
+                }
+                // Arrays that the file cannot fill whole make the load fail.
+                const std::uint64_t remaining = input.Remaining();
+                if (!input.Read(x.get(), arrayBytes, readError) ||
+                    !input.Read(y.get(), arrayBytes, readError)) {
+                    lastError_ = ReadFault(
+                        readError,
+                        Format("block %u's arrays are cut off by the end of the file: they need "
+                               "%llu bytes, %llu remain",
+                               i, static_cast<unsigned long long>(2 * arrayBytes),
+                               static_cast<unsigned long long>(remaining)));
                     return false;
                 }
-                const std::unique_ptr<unsigned char[]> y = BlockBuffer::Obtain(arrayBytes);
-                if (!y) {
-                    WarningHook::Show(kMemoryMessage, kCaption);
-                    return false;
-                }
-                // Arrays that the file cannot fill whole are no trace, and nothing can follow them.
-                if (!input.Read(x.get(), arrayBytes) || !input.Read(y.get(), arrayBytes)) break;
 
-                points.resize(count);  // leaves `points` as it was if the memory cannot be had
+                delivered.resize(count);  // keeps what it held if the memory cannot be had
                 const Words xWords(x.get());
                 const Words yWords(y.get());
                 for (std::size_t k = 0; k < count; ++k) {
-                    points[k].xHz = BigEndian::FloatFromBits(xWords[static_cast<int>(k)]);
-                    points[k].yMilliDbHz = BigEndian::SignedFromBits(yWords[static_cast<int>(k)]);
+                    delivered[k].xHz = BigEndian::FloatFromBits(xWords[static_cast<int>(k)]);
+                    delivered[k].yMilliDbHz =
+                        BigEndian::SignedFromBits(yWords[static_cast<int>(k)]);
                 }
-                result = true;
+                found = true;
             }
             if (i == blockCount) break;
         }
-        return result;
+        if (!found) {
+            lastError_ = Format("no block is valid: %u block header%s visited", visited,
+                                visited == 1 ? "" : "s");
+            return false;
+        }
+        points.swap(delivered);
+        return true;
     } catch (const std::bad_alloc&) {
+        if (found) points.swap(delivered);
+        lastError_ = kMemoryReason;
         WarningHook::Show(kMemoryMessage, kCaption);
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        lastError_ = std::string("the file cannot be read: ") + e.what();
         return false;
     }
 }

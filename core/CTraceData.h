@@ -13,9 +13,10 @@ public:
 
     // Reads a binary trace file. `path` is upper-cased in place (ASCII letters only) and must
     // contain ".LPT"; the file that is opened is the one the caller named, found without regard
-    // to case where the name as given does not exist. Returns true when at least one valid block
-    // was read. `points` changes only for a block that passed every check and whose arrays the
-    // file holds whole.
+    // to case where the name as given does not exist; it must be a regular file. Returns true when
+    // at least one valid block was read and every valid block's arrays are whole in the file;
+    // `points` then holds the last valid block. A failed load leaves `points` as it was, except
+    // that a memory failure leaves the last valid block met before it.
     bool LoadTrace(char* path);
 
     // Writes `points` as CSV ("X (Hz),Y (dB/Hz)" and one "%f, %f" line per point, CR LF line

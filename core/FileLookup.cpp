@@ -1,9 +1,10 @@
 #include "FileLookup.h"
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <vector>
+#include <system_error>
+
+#include "Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -20,58 +21,50 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+// True when `path` names something, a link that leads nowhere included.
 bool Exists(const fs::path& path) {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec)) || fs::exists(path, ec);
+    return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Names in `folder` that match `part` without regard to case: the exact one first, then the
-// others in sorted order.
-std::vector<fs::path> Candidates(const fs::path& folder, const fs::path& part) {
-    std::vector<fs::path> found;
-    const fs::path exact = folder / part;
-    if (Exists(exact)) found.push_back(exact);
-    const std::string wanted = part.string();
-    std::vector<fs::path> others;
+// The entry of `folder` that matches `part` without regard to ASCII case and comes first in byte
+// order, or nothing. Reads the folder once.
+std::optional<std::string> FirstMatch(const fs::path& folder, const std::string& part) {
+    std::optional<std::string> first;
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        const std::string text = name.string();
-        if (text != wanted && SameIgnoringAsciiCase(text, wanted)) others.push_back(folder / name);
+        std::string name = Utf8Path::FromPath(it->path().filename());
+        if (SameIgnoringAsciiCase(name, part) && (!first || name < *first)) first = std::move(name);
     }
-    std::sort(others.begin(), others.end());
-    found.insert(found.end(), others.begin(), others.end());
-    return found;
+    return first;
 }
 
-// Depth first over the parts from `index` on, below `folder`.
-std::optional<fs::path> Walk(const fs::path& folder, const std::vector<fs::path>& parts,
-                             std::size_t index) {
-    if (index == parts.size()) return folder;
-    const fs::path& part = parts[index];
-    if (part == "." || part == "..") return Walk(folder / part, parts, index + 1);
-    for (const fs::path& candidate : Candidates(folder, part)) {
-        if (index + 1 < parts.size()) {
-            std::error_code ec;
-            if (!fs::is_directory(candidate, ec)) continue;
-        }
-        if (std::optional<fs::path> whole = Walk(candidate, parts, index + 1)) return whole;
-    }
-    return std::nullopt;
-}
-
+// Each part in turn: the exact spelling where it exists, else the first match in byte order.
+// Nothing is tried again with another choice, so the cost follows what the folders hold, not the
+// number of ways to spell the path.
 std::optional<std::string> Lookup(const std::string& path) {
-    const fs::path given(path);
+    const fs::path given = Utf8Path::ToPath(path);
     if (Exists(given)) return path;
-    std::vector<fs::path> parts;
+    fs::path found = given.root_path();
     for (const fs::path& part : given.relative_path()) {
-        if (!part.empty()) parts.push_back(part);
+        if (part.empty()) {  // a trailing separator: what it follows must be a folder
+            std::error_code ec;
+            if (!fs::is_directory(found, ec)) return std::nullopt;
+            found /= part;
+            continue;
+        }
+        if (part == "." || part == ".." || Exists(found / part)) {
+            found /= part;
+            continue;
+        }
+        const std::optional<std::string> match = FirstMatch(found, Utf8Path::FromPath(part));
+        if (!match) return std::nullopt;
+        found /= Utf8Path::ToPath(*match);
     }
-    if (parts.empty()) return std::nullopt;
-    const std::optional<fs::path> found = Walk(given.root_path(), parts, 0);
-    if (!found) return std::nullopt;
-    return found->string();
+    // A file used as a folder on the way is refused here, as the system refuses it.
+    if (!Exists(found)) return std::nullopt;
+    return Utf8Path::FromPath(found);
 }
 
 }  // namespace

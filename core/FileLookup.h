@@ -6,8 +6,9 @@
 // Finds the file a user named on a file system that tells case apart.
 class FileLookup {
 public:
-    // The path as given when it exists; otherwise the existing path whose every part matches the
-    // given one without regard to ASCII case (an exact match of a part is preferred); nullopt
-    // when there is none.
+    // The UTF-8 `path` as given when it exists; otherwise the existing path found part by part:
+    // at each part the exact spelling where it exists, else the first entry of the folder, in
+    // byte order, that matches without regard to ASCII case. nullopt when some part has no match,
+    // or when a file stands where a folder is needed (before a further part or a trailing "/").
     static std::optional<std::string> Resolve(const std::string& path);
 };

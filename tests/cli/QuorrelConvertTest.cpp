@@ -257,4 +257,25 @@ TEST_F(QuorrelConvertTest, TracesNamedInAnyScriptAreSavedUnderTheirOwnNames) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
 }
 
+// A folder typed in another case is listed under its own spelling, so that each trace opens as
+// named; a file used as a folder is not found, as the system says.
+TEST_F(QuorrelConvertTest, FolderTypedInAnotherCaseAndFileUsedAsAFolder) {
+    fs::create_directory(tmp.Path() / "n5000");
+    if (fs::exists(tmp.Path() / "N5000"))
+        GTEST_SKIP() << "this file system does not tell case apart";
+    WriteTrace(tmp.Path() / "n5000" / "run.lpt");
+    WriteTrace(tmp.Path() / "x.lpt");
+
+    const Result r = Run({"N5000", "x.lpt/"});
+
+    EXPECT_EQ(r.out,
+              "Loading: n5000/run.lpt...Done\nSaving: N5000/RUN.csv...Done\n\n"
+              "Loading: x.lpt/...Fail!\n\n"
+              "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(ReadFile((tmp.Path() / "n5000" / "RUN.csv").string()), CsvText::Format(kPoints));
+    EXPECT_FALSE(fs::exists(tmp.Path() / ".csv"));
+    EXPECT_FALSE(fs::exists(tmp.Path() / "X.csv"));
+}
+
 }  // namespace

@@ -12,13 +12,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+bool TellsCaseApart(const TempDir& dir) {
+    WriteBytes(dir / "probe", {});
+    const bool apart = !fs::exists(dir.Path() / "PROBE");
+    fs::remove(dir.Path() / "probe");
+    return apart;
+}
+
 TEST(FileLookupTest, MatchesEachPartWithoutRegardToCasePreferringExactMatches) {
     TempDir dir;
-    WriteBytes(dir / "probe", {});
-    if (fs::exists(dir.Path() / "PROBE")) {
+    if (!TellsCaseApart(dir)) {
         GTEST_SKIP() << "this file system does not tell case apart: every name is found as given";
     }
-    fs::remove(dir.Path() / "probe");
     for (const char* folder : {"Data", "DATA", "Other"}) fs::create_directory(dir.Path() / folder);
     for (const char* file :
          {"Data/run.lpt", "DATA/run.lpt", "DATA/only.lpt", "Other/Run.lpt", "Other/RUN.LPT"}) {
@@ -35,7 +40,10 @@ TEST(FileLookupTest, MatchesEachPartWithoutRegardToCasePreferringExactMatches) {
         {"Other/Run.lpt", "Other/Run.lpt"},  // exists as given
         {"other/rUN.lPT", "Other/RUN.LPT"},  // no exact part: the first match in sorted order
         {"data/RUN.LPT", "DATA/run.lpt"},
-        {"Data/ONLY.LPT", "DATA/only.lpt"},  // the exact folder holds no match: the other one does
+        {"data/", "DATA/"},
+        {"Data/ONLY.LPT", std::nullopt},   // the exact folder is taken: the others are not searched
+        {"DATA/only.lpt/", std::nullopt},  // a file used as a folder
+        {"DATA/ONLY.LPT/", std::nullopt},
         {"DATA/./only.LPT", "DATA/./only.lpt"},
         {"Data/missing.lpt", std::nullopt},
         {"PLAIN.TXT/x.lpt", std::nullopt},  // a file is no folder
@@ -52,5 +60,21 @@ TEST(FileLookupTest, MatchesEachPartWithoutRegardToCasePreferringExactMatches) {
     }
     EXPECT_EQ(FileLookup::Resolve(""), std::nullopt);
 }
+
+#ifndef _WIN32
+// With two links to their own folder, "a" and "A", each level of "a/A/a/..." has two spellings
+// that exist. One is taken per level, so 24 levels are 24 steps, not 2^24 tries.
+TEST(FileLookupTest, TakesOneSpellingPerLevel) {
+    TempDir dir;
+    if (!TellsCaseApart(dir)) GTEST_SKIP() << "this file system does not tell case apart";
+    fs::create_directory_symlink(".", dir.Path() / "a");
+    fs::create_directory_symlink(".", dir.Path() / "A");
+    WriteBytes(dir / "Run.lpt", {});
+    std::string deep;
+    for (int level = 0; level < 24; ++level) deep += level % 2 == 0 ? "a/" : "A/";
+    EXPECT_EQ(FileLookup::Resolve(dir / (deep + "missing.lpt")), std::nullopt);
+    EXPECT_EQ(FileLookup::Resolve(dir / (deep + "RUN.LPT")), dir / (deep + "Run.lpt"));
+}
+#endif
 
 }  // namespace

@@ -18,6 +18,14 @@
 #include "Utf8Path.h"
 #include "WarningHook.h"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 // Points compare by their bit patterns, so NaN payloads and -0.0 count.
 static bool operator==(const TracePoint& a, const TracePoint& b) {
     return std::memcmp(&a.xHz, &b.xHz, sizeof a.xHz) == 0 && a.yMilliDbHz == b.yMilliDbHz;
@@ -253,8 +261,9 @@ TEST_F(LoadTraceTest, DecodesBigEndianWordsBitForBit) {
     }
 }
 
-// Arrays that the file cannot fill whole are no trace: `points` stays and the visit ends.
-TEST_F(LoadTraceTest, BlockWhoseArraysTheFileCannotFillIsNoTrace) {
+// Arrays that the file cannot fill whole make the load fail, whatever blocks came before:
+// `points` stays as it was before the load.
+TEST_F(LoadTraceTest, BlockWhoseArraysTheFileCannotFillFailsTheLoad) {
     struct Case {
         const char* name;
         std::vector<Block> blocks;
@@ -267,7 +276,7 @@ TEST_F(LoadTraceTest, BlockWhoseArraysTheFileCannotFillIsNoTrace) {
         {"Y missing", {{.points = kA}}, 12, false, kEarlier},
         {"cut inside X", {{.points = kA}}, 14, false, kEarlier},
         {"no arrays at all", {{.points = kA}}, 24, false, kEarlier},
-        {"after a valid block", {{.points = kB}, {.points = kA}}, 1, true, kB},
+        {"after a valid block", {{.points = kB}, {.points = kA}}, 1, false, kEarlier},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,11 +313,12 @@ TEST_F(LoadTraceTest, OffsetsOnlyMoveForwardAndEndAtTheEndOfTheFile) {
         {"firstBlockOffset 64 MiB, past the end",
          [](TraceBuilder& b) { b.Block({.points = kA}).firstBlockOffset = 1u << 26; }, false,
          kEarlier},
+        // The arrays of the second block would start 2 GiB further on, past the end.
         {"headerLength 0x8000001C skips 2 GiB forward",
          [](TraceBuilder& b) {
              b.Block({.points = kB}).Block({.points = kA, .headerLength = 0x8000001C});
          },
-         true, kB},
+         false, kEarlier},
         {"headerLength 0xFFFFFFFF",
          [](TraceBuilder& b) { b.Block({.points = kA, .headerLength = 0xFFFFFFFF}); }, false,
          kEarlier},
@@ -379,5 +389,186 @@ TEST_F(LoadTraceTest, WithoutAHookTheMessagesGoToStandardError) {
     EXPECT_FALSE(Load(TraceBuilder().Block({.points = kA})));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
 }
+
+#ifndef _WIN32
+// The reason a load of `path` gives to an ordinary user, from a child process: root may open any
+// file.
+std::string ReasonForOrdinaryUser(const std::string& path) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        CTraceData trace;
+        std::string name = path;
+        trace.LoadTrace(name.data());
+        const std::string& reason = trace.LastError();
+        _exit(write(ends[1], reason.data(), reason.size()) < 0 ? 3 : 0);
+    }
+    close(ends[1]);
+    std::string reason;
+    char piece[256];
+    for (ssize_t got; (got = read(ends[0], piece, sizeof piece)) > 0;) reason.append(piece, got);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return reason;
+}
+
+void MakeSocket(const std::string& path) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+}
+#endif
+
+// Every kind of failure says why through LastError(), and leaves `points` as it was. Pipes,
+// devices and sockets fail at once: a FIFO without a writer would block an open that waits.
+TEST_F(LoadTraceTest, LastErrorSaysWhyTheLoadFailed) {
+    const auto written = [](const TempDir& folder, const TraceBuilder& builder) {
+        builder.Write(folder / "trace.lpt");
+        return folder / "trace.lpt";
+    };
+    const auto withFile = [written](std::function<void(TraceBuilder&)> change) {
+        return [written, change](const TempDir& folder) {
+            TraceBuilder builder;
+            builder.Block({.points = kA});
+            change(builder);
+            return written(folder, builder);
+        };
+    };
+    const std::string header = "the file header is not a trace's: ";
+    struct Case {
+        const char* name;
+        std::function<std::string(const TempDir&)> make;  // makes the file, returns its path
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"no such file", [](const TempDir& f) { return f / "missing.lpt"; },
+         "No such file or directory"},
+        {"name without the extension",
+         [written](const TempDir& f) {
+             written(f, TraceBuilder().Block({.points = kA}));
+             fs::rename(f / "trace.lpt", f / "trace.txt");
+             return f / "trace.txt";
+         },
+         "the name does not contain \".LPT\""},
+        {"a folder",
+         [](const TempDir& f) {
+             fs::create_directory(f / "folder.lpt");
+             return f / "folder.lpt";
+         },
+         "not a regular file: a folder"},
+        {"file header cut short",
+         [](const TempDir& f) {
+             WriteBytes(f / "short.lpt", std::vector<unsigned char>(10, 0));
+             return f / "short.lpt";
+         },
+         header + "the file has 10 bytes, fewer than 24"},
+        {"wrong magic word", withFile([](TraceBuilder& b) { b.fileMagic = 0x12345678; }),
+         header + "its magic word is 0x12345678, not 0xFD6E7F7A"},
+        {"first word not zero", withFile([](TraceBuilder& b) { b.word0 = 1; }),
+         header + "its first word is 0x00000001, not 0"},
+        {"first block offset 23", withFile([](TraceBuilder& b) { b.firstBlockOffset = 23; }),
+         header + "its first block offset is 23, less than 24"},
+        {"block count 0", withFile([](TraceBuilder& b) { b.blockCount = 0; }),
+         "the file header's block count is 0"},
+        {"no valid block",
+         [written](const TempDir& f) {
+             return written(
+                 f, TraceBuilder().Block({.blockKind = 1}).Block({.points = kA, .word4 = 1}));
+         },
+         "no block is valid: 2 block headers visited"},
+        {"no block header whole",
+         [written](const TempDir& f) {
+             TraceBuilder builder;
+             builder.blockCount = 1;
+             return written(f, builder);
+         },
+         "no block is valid: 0 block headers visited"},
+        {"arrays cut off after a valid block",
+         [](const TempDir& f) {
+             std::vector<unsigned char> bytes =
+                 TraceBuilder().Block({.points = kB}).Block({.points = kA}).Bytes();
+             bytes.pop_back();
+             WriteBytes(f / "cut.lpt", bytes);
+             return f / "cut.lpt";
+         },
+         "block 2's arrays are cut off by the end of the file: they need 24 bytes, 23 remain"},
+        {"no memory for a block",
+         [written](const TempDir& f) {
+             BlockBuffer::InstallGate([](std::size_t) { return false; });
+             return written(f, TraceBuilder().Block({.points = kA}));
+         },
+         "not enough memory"},
+    };
+#ifndef _WIN32
+    const std::vector<Case> posixCases = {
+        {"a file used as a folder",
+         [written](const TempDir& f) {
+             return written(f, TraceBuilder().Block({.points = kA})) + "/";
+         },
+         "Not a directory"},
+        {"a FIFO",
+         [](const TempDir& f) {
+             EXPECT_EQ(mkfifo((f / "pipe.lpt").c_str(), 0600), 0);
+             return f / "pipe.lpt";
+         },
+         "not a regular file: a pipe (FIFO)"},
+        {"a link to a FIFO",
+         [](const TempDir& f) {
+             EXPECT_EQ(mkfifo((f / "pipe").c_str(), 0600), 0);
+             fs::create_symlink("pipe", f.Path() / "link.lpt");
+             return f / "link.lpt";
+         },
+         "not a regular file: a pipe (FIFO)"},
+        {"a link to a device",
+         [](const TempDir& f) {
+             fs::create_symlink("/dev/null", f.Path() / "null.lpt");
+             return f / "null.lpt";
+         },
+         "not a regular file: a device"},
+        {"a socket",
+         [](const TempDir& f) {
+             MakeSocket(f / "socket.lpt");
+             return f / "socket.lpt";
+         },
+         "not a regular file: a socket"},
+    };
+    cases.insert(cases.end(), posixCases.begin(), posixCases.end());
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        trace.points = kEarlier;
+        EXPECT_FALSE(LoadPath(c.make(folder)));
+        EXPECT_EQ(trace.LastError(), c.reason);
+        EXPECT_EQ(trace.points, kEarlier);
+        BlockBuffer::InstallGate({});
+    }
+
+    EXPECT_FALSE(trace.LoadTrace(nullptr));
+    EXPECT_EQ(trace.LastError(), "no file name was given");
+    EXPECT_TRUE(Load(TraceBuilder().Block({.points = kA})));
+    EXPECT_EQ(trace.LastError(), "");
+}
+
+#ifndef _WIN32
+TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
+    TraceBuilder().Block({.points = kA}).Write(dir / "locked.lpt");
+    fs::permissions(dir.Path() / "locked.lpt", fs::perms::none);
+    if (geteuid() == 0) {
+        EXPECT_EQ(ReasonForOrdinaryUser(dir / "locked.lpt"), "Permission denied");
+    } else {
+        EXPECT_FALSE(LoadPath(dir / "locked.lpt"));
+        EXPECT_EQ(trace.LastError(), "Permission denied");
+    }
+}
+#endif
 
 }  // namespace
