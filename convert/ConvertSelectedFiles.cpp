@@ -27,12 +27,16 @@ constexpr char kSelectionCancelled[] = "0 file(s) processed. Operation Aborted!\
 constexpr char kCompleted[] = "\r\n%d file(s) processed with %d error(s). Operation Completed.\r\n";
 constexpr char kAborted[] = "\r\n%d file(s) processed with %d error(s). Operation Aborted!\r\n";
 
-// A key under which two spellings of one output path compare equal.
+// A key under which every spelling of one output file compares equal: the real folder, found
+// through links and aliases, and the file name. A link at the name itself is not followed, as
+// the save replaces such a link.
 std::string OutputKey(const std::string& path) {
+    const fs::path where = Utf8Path::ToPath(path);
+    const fs::path folder = where.has_parent_path() ? where.parent_path() : fs::path(".");
     std::error_code ec;
-    const fs::path given = Utf8Path::ToPath(path);
-    const fs::path absolute = fs::absolute(given, ec);
-    std::string key = Utf8Path::FromPath((ec ? given : absolute).lexically_normal());
+    fs::path real = fs::canonical(folder, ec);
+    if (ec) real = fs::absolute(folder, ec).lexically_normal();
+    std::string key = Utf8Path::FromPath(real / where.filename());
 #ifdef _WIN32
     for (char& c : key) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -49,11 +53,22 @@ bool SameFile(const std::string& a, const std::string& b) {
 constexpr char kOwnTrace[] = "the output would be the trace itself";
 constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
 
+// True when saving to `target` would write over the trace file at `tracePath`: the target is the
+// trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
+// to the trace is not: the save replaces the link.
+bool IsTraceItself(const std::string& target, const std::string& tracePath) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(Utf8Path::ToPath(target), ec))) {
+        return SameFile(target, tracePath);
+    }
+    return OutputKey(target) == OutputKey(tracePath);
+}
+
 // Writes the trace to `target`, refusing to write over the trace file it came from. On failure
 // `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
                       const std::string& tracePath, std::string& reason) {
-    if (SameFile(target, tracePath)) {
+    if (IsTraceItself(target, tracePath)) {
         reason = kOwnTrace;
         return false;
     }

@@ -204,10 +204,19 @@ bool CTraceData::LoadTrace(char* path) {
 }
 
 bool CTraceData::SaveCsv(const char* path) const {
-    if (path == nullptr) return false;
+    lastError_.clear();
     try {
-        return SaveFile::Replace(path, CsvText::Format(points));
-    } catch (const std::exception&) {
+        if (path == nullptr) {
+            lastError_ = "no file name was given";
+            return false;
+        }
+        return SaveFile::Replace(path, CsvText::Format(points), lastError_);
+    } catch (const std::exception& failure) {
+        try {
+            const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
+            lastError_ = memory ? "not enough memory" : failure.what();
+        } catch (const std::bad_alloc&) {  // no memory left even for the reason
+        }
         return false;
     }
 }

@@ -275,26 +275,59 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
     }
 }
 
+#ifndef _WIN32
+// The save replaces a link at the CSV's name, so a link that points to the trace is no reason
+// to refuse: the trace stays as it was.
+TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
+    const std::string trace = In(traces, "run.lpt");
+    WriteTrace(trace);
+    const std::string before = ReadFile(trace);
+    fs::create_symlink("run.lpt", traces / "RUN.csv");
+    host.selection = std::vector<std::string>{trace};
+
+    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
+
+    EXPECT_FALSE(fs::is_symlink(traces / "RUN.csv"));
+    EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
+    EXPECT_EQ(ReadFile(trace), before);
+}
+#endif
+
 TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirstStays) {
     const std::string first = In(traces, "run.lpt");
-    const std::string second = In(traces, "run.lpt2");
     WriteTrace(first);
-    WriteTrace(second, kOtherPoints);
-    host.selection = std::vector<std::string>{first, second};
+    // Another trace whose CSV is the first one's, however its folder is spelled.
+    std::vector<std::string> seconds = {In(traces, "run.lpt2"), In(traces, "sub/../run.lpt2")};
+    fs::create_directory(traces / "sub");
+    WriteTrace(seconds[0], kOtherPoints);
+#ifndef _WIN32
+    WriteTrace(In(traces, "RUN.lpt"), kOtherPoints);
+    fs::create_directory_symlink(traces, tmp.Path() / "linked");
+    seconds.push_back(In(tmp.Path() / "linked", "RUN.lpt"));
+#endif
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    for (const std::string& second : seconds) {
+        SCOPED_TRACE(second);
+        fs::remove(traces / "RUN.csv");
+        host.selection = std::vector<std::string>{first, second};
+        host.failures.clear();
 
-    const std::string shown = Upper(Generic(traces)) + "/RUN.csv";
-    EXPECT_NE(host.LastLog().find("Loading: " + second + "...Done\r\nSaving: " + shown +
-                                  "...Fail!\r\n\r\n"),
-              std::string::npos);
-    EXPECT_EQ(summary.errorCount, 1);
-    EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
+        const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+        EXPECT_NE(host.LastLog().find("Loading: " + second + "...Done\r\nSaving: "),
+                  std::string::npos);
+        EXPECT_NE(host.LastLog().find("RUN.csv...Fail!\r\n\r\n"), std::string::npos);
+        EXPECT_EQ(summary.errorCount, 1);
+        EXPECT_EQ(host.failures, std::vector<std::string>{
+                                     Upper(second.substr(0, second.rfind('.'))) +
+                                     ".csv: another trace of this run was saved under this name"});
+        EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
+    }
 
     // The same trace picked twice writes its own CSV again; a new run may write any of them.
     host.selection = std::vector<std::string>{first, first};
     EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
-    host.selection = std::vector<std::string>{second};
+    host.selection = std::vector<std::string>{seconds[0]};
     EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv(kOtherPoints));
 }

@@ -70,5 +70,11 @@ public:
         return answer;
     }
 
+    // Every failure reported, in order: path + ": " + reason.
+    std::vector<std::string> failures;
+    void ReportFailure(const std::string& path, const std::string& reason) override {
+        failures.push_back(path + ": " + reason);
+    }
+
     const std::string& LastLog() const { return shown.back(); }
 };
