@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "FailureLine.h"
+
 #ifdef _WIN32
 #include <io.h>
 #define QUORREL_ISATTY _isatty
@@ -34,6 +36,7 @@ void CliHost::ShowLog(const std::string& runLog) {
     if (piece == end) return;
     printed_ = runLog.size();
     lineOpen_ = end[-1] != '\n';
+    if (std::ferror(out_)) return;
     const char* from = piece;
     for (const char* p = piece; p + 1 < end; ++p) {
         if (p[0] == '\r' && p[1] == '\n') {
@@ -48,6 +51,11 @@ void CliHost::ShowLog(const std::string& runLog) {
 void CliHost::BeforeMessage() {
     std::fflush(out_);
     if (interactive_ && lineOpen_ && IsTerminal(stderr)) std::fputc('\n', stderr);
+}
+
+void CliHost::ReportFailure(const std::string& path, const std::string& reason) {
+    BeforeMessage();
+    FailureLine::Print(stderr, path, reason);
 }
 
 bool CliHost::Finish() {

@@ -32,6 +32,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg.empty()) return fail("an empty PATH names no file");
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             line.paths.emplace_back(arg);
         } else if (arg == "--") {

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <new>
 #include <system_error>
 
+#include "FailureLine.h"
 #include "FileLookup.h"
 #include "OutputNaming.h"
+#include "RunLog.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
@@ -42,34 +46,48 @@ bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::stri
 }
 
 std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& paths,
-                                                std::FILE* errors, bool& unreadable) {
+                                                std::FILE* errors, bool& failed) {
     std::vector<std::string> files;
     for (const std::string& path : paths) {
-        std::error_code ec;
-        std::string real = path;  // the folder as it is spelled on disk
-        if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
-            const auto found = FileLookup::Resolve(path);
-            if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) {
-                files.push_back(path);
-                continue;
-            }
-            real = *found;
+        try {
+            Add(path, files, errors, failed);
+        } catch (const std::bad_alloc&) {
+            FailureLine::Print(errors, path, "not enough memory");
+            failed = true;
         }
-        std::vector<std::string> names;
-        std::string error;
-        if (!ListFolder(real, names, error)) {
-            std::fprintf(errors, "quorrel-convert: cannot read folder %s: %s\n", path.c_str(),
-                         error.c_str());
-            unreadable = true;
-            continue;
-        }
-        if (names.empty()) {
-            std::fprintf(errors, "quorrel-convert: no trace files (*.lpt) in folder %s\n",
-                         path.c_str());
-            continue;
-        }
-        // Under the folder's own spelling, each file opens as named, with no lookup.
-        for (const std::string& name : names) files.push_back(OutputNaming::Join(real, name));
     }
     return files;
+}
+
+void TraceSelection::Add(const std::string& path, std::vector<std::string>& files,
+                         std::FILE* errors, bool& failed) {
+    std::error_code ec;
+    std::string real = path;  // the folder as it is spelled on disk
+    if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
+        const auto found = FileLookup::Resolve(path);
+        if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) {
+            files.push_back(path);
+            return;
+        }
+        real = *found;
+    }
+    std::vector<std::string> names;
+    std::string error;
+    if (!ListFolder(real, names, error)) {
+        FailureLine::Print(errors, path, "the folder cannot be read: " + error);
+        failed = true;
+        return;
+    }
+    if (names.empty()) {
+        std::fputs("quorrel-convert: no trace files (*.lpt) in folder ", errors);
+        RunLog::PrintShown(errors, path);
+        std::fputc('\n', errors);
+        return;
+    }
+    // Under the folder's own spelling, each file opens as named, with no lookup. A folder is
+    // taken whole or not at all.
+    for (std::string& name : names) name = OutputNaming::Join(real, name);
+    files.reserve(files.size() + names.size());
+    files.insert(files.end(), std::make_move_iterator(names.begin()),
+                 std::make_move_iterator(names.end()));
 }

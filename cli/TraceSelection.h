@@ -10,13 +10,19 @@ public:
     // A file stays as it is; a folder stands for the files directly inside it whose names end
     // in ".lpt" in any case, in byte order of their names, each as FOLDER/NAME with one "/"
     // between, FOLDER spelled as on disk when it was typed in another case. A folder without such
-    // files, or one that cannot be read, is reported on `errors`; `unreadable` is set for the
-    // latter.
+    // files is reported on `errors`. A folder that cannot be read, or a PATH that cannot be taken
+    // for want of memory, gives its failure line there and sets `failed`; the other PATHs are
+    // taken all the same.
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
-                                           bool& unreadable);
+                                           bool& failed);
 
     // The names of the trace files directly inside `folder`, sorted; false when the folder
     // cannot be read (`error` then says why).
     static bool ListFolder(const std::string& folder, std::vector<std::string>& names,
                            std::string& error);
+
+private:
+    // Adds what `path` stands for to `files`; throws std::bad_alloc with `files` as it was.
+    static void Add(const std::string& path, std::vector<std::string>& files, std::FILE* errors,
+                    bool& failed);
 };

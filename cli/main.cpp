@@ -1,6 +1,8 @@
 // quorrel-convert: a Convert run with automatic naming over the files and folders given.
 
+#include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,10 +10,15 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
+#include "RunLog.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+constexpr char kNoMemory[] = "quorrel-convert: not enough memory\n";
+
+int Run(int argc, char** argv) {
     const CommandLine line = CommandLine::Parse(argc, argv);
     switch (line.action) {
         case CommandLine::Action::Help:
@@ -21,15 +28,17 @@ int main(int argc, char** argv) {
             std::printf("quorrel-convert %s\n", QUORREL_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
         case CommandLine::Action::UsageError:
-            std::fprintf(stderr, "quorrel-convert: %s\n\n%s", line.error.c_str(),
-                         CommandLine::Usage());
+            // The error may quote an argument: its control characters are escaped as in the log.
+            std::fputs("quorrel-convert: ", stderr);
+            RunLog::PrintShown(stderr, line.error);
+            std::fprintf(stderr, "\n\n%s", CommandLine::Usage());
             return 2;
         case CommandLine::Action::Convert:
             break;
     }
 
-    bool unreadable = false;
-    CliHost host(TraceSelection::Expand(line.paths, stderr, unreadable), stdout);
+    bool failed = false;
+    CliHost host(TraceSelection::Expand(line.paths, stderr, failed), stdout);
 
     // The reader's messages: "Error: " and the text, on a line of its own.
     WarningHook::Install([&host](std::string_view text, std::string_view) {
@@ -39,9 +48,29 @@ int main(int argc, char** argv) {
     const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir});
     WarningHook::Install(nullptr);
 
+    if (summary.outOfMemory) {
+        host.BeforeMessage();
+        std::fputs(kNoMemory, stderr);
+    }
     if (!host.Finish()) {
         std::fputs("quorrel-convert: cannot write the log to standard output\n", stderr);
         return 1;
     }
-    return summary.errorCount > 0 || unreadable ? 1 : 0;
+    return summary.errorCount > 0 || failed || summary.outOfMemory ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A reader that goes away (quorrel-convert DIR | head) must not end the conversion: writing
+    // the log then fails, and the run says so at its end.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs(kNoMemory, stderr);
+        return 1;
+    }
 }

@@ -35,8 +35,10 @@ public:
 
     // Why the step just logged as "...Fail!" failed: `path` is the trace (a failed load) or the
     // output (a failed save: as the log shows it when named automatically, the chosen path when
-    // asked for); `reason` is worded for a user. Called right after the log that ends in that
-    // "...Fail!" was shown. The log's text never carries the reason.
+    // asked for; the trace when memory ran out before the output was named); `reason` is worded
+    // for a user. `path` is as given, while the log shows its control characters escaped. Called
+    // right after the log that ends in that "...Fail!" was shown. The log's text never carries
+    // the reason.
     virtual void ReportFailure(const std::string& path, const std::string& reason) {
         (void)path;
         (void)reason;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 #include "ConvertHost.h"
 #include "FileLookup.h"
 #include "OutputNaming.h"
+#include "RunLog.h"
 #include "Utf8Path.h"
 
 namespace {
@@ -52,6 +54,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 constexpr char kOwnTrace[] = "the output would be the trace itself";
 constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
+constexpr char kNoMemory[] = "not enough memory";
+
+// Shows the log. A host that cannot show it for want of memory shows it whole at the next step.
+void Show(ConvertHost& host, const RunLog& log) noexcept {
+    try {
+        host.ShowLog(log.Text());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// Tells the host why a step failed; a report that cannot be made for want of memory is dropped.
+void Report(ConvertHost& host, const std::string& path, const std::string& reason) noexcept {
+    try {
+        host.ReportFailure(path, reason);
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 // True when saving to `target` would write over the trace file at `tracePath`: the target is the
 // trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
@@ -85,13 +104,30 @@ void ConvertSelectedFiles(ConvertHost& host) {
 
 ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options) {
     ConvertSummary summary;
-    std::string runLog;
-    host.ShowLog(runLog);
+    RunLog log;
+    bool ready = log.Start();
+    Show(host, log);
 
-    const std::optional<std::vector<std::string>> selection = host.AskOpenFiles();
+    std::optional<std::vector<std::string>> selection;
+    std::string noMemory;
+    if (ready) {
+        try {
+            noMemory = kNoMemory;
+            selection = host.AskOpenFiles();
+        } catch (const std::bad_alloc&) {
+            ready = false;
+        }
+    }
+    // Without memory for its closing texts and its selection the run could not tell its outcome:
+    // it ends before it begins, with nothing logged.
+    if (!ready) {
+        summary.aborted = true;
+        summary.outOfMemory = true;
+        return summary;
+    }
     if (!selection) {
-        runLog = kSelectionCancelled;
-        host.ShowLog(runLog);
+        log.Replace(kSelectionCancelled);
+        Show(host, log);
         summary.aborted = true;
         return summary;
     }
@@ -104,78 +140,97 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
     for (const std::string& chosen : *selection) {
         if (chosen.empty()) break;
         ++summary.filesProcessed;
-        runLog += kLoading;
-        runLog += chosen;
-        host.ShowLog(runLog);
-
-        // The reader upper-cases the path in place; `chosen` keeps the name as the user gave it.
-        std::string current = chosen;
-        if (!host.Trace().LoadTrace(current.data())) {
-            runLog += kFail;
-            host.ShowLog(runLog);
-            host.ReportFailure(chosen, host.Trace().LastError());
-            ++summary.errorCount;
-            continue;
-        }
-        runLog += kLoadDone;
-        host.ShowLog(runLog);
-
-        const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
-        bool saved;
+        // How far this file's text in the log has come, for closing it when memory runs out.
+        enum class Step { BeforeLoad, Loading, Loaded, Saving } step = Step::BeforeLoad;
         std::string outputPath;  // as a failure report names it
-        std::string reason;
-        if (host.NoPrompt()) {
-            const std::string automatic = OutputNaming::Automatic(current);
-            std::string shown;
-            std::string target;
-            if (options.outputFolder.empty()) {
-                shown = automatic;
-                target = OutputNaming::BesideTrace(tracePath, automatic);
-            } else {
-                shown = OutputNaming::Join(options.outputFolder, OutputNaming::FileName(automatic));
-                target = shown;
-            }
-            runLog += kSaving;
-            runLog += shown;
-            outputPath = shown;
-            const std::string key = OutputKey(target);
-            const auto earlier = written.find(key);
-            if (earlier != written.end() && !SameFile(earlier->second, tracePath)) {
-                saved = false;
-                reason = kTakenInRun;
-            } else {
-                saved = SaveUnlessSource(host.Trace(), target, tracePath, reason);
-            }
-            if (saved) written.emplace(key, tracePath);
-        } else {
-            const std::string title = "Save conversion for '" + current + "' as ...";
-            const std::optional<std::string> target = host.AskSaveFile(title);
-            if (!target) {
-                if (host.AskAbort()) {
-                    summary.aborted = true;
-                    break;
-                }
+        try {
+            log.Open(kLoading, chosen);
+            step = Step::Loading;
+            Show(host, log);
+
+            // The reader upper-cases the path in place; `chosen` keeps the name as the user gave
+            // it.
+            std::string current = chosen;
+            if (!host.Trace().LoadTrace(current.data())) {
+                log.Close(kFail);
+                Show(host, log);
+                Report(host, chosen, host.Trace().LastError());
+                ++summary.errorCount;
                 continue;
             }
-            runLog += kSaving;
-            runLog += OutputNaming::FileName(*target);
-            outputPath = *target;
-            saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason);
-        }
-        if (saved) {
-            runLog += kSaveDone;
-        } else {
-            runLog += kFail;
+            log.Close(kLoadDone);
+            step = Step::Loaded;
+            Show(host, log);
+
+            const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
+            bool saved;
+            std::string reason;
+            if (host.NoPrompt()) {
+                const std::string automatic = OutputNaming::Automatic(current);
+                std::string shown;
+                std::string target;
+                if (options.outputFolder.empty()) {
+                    shown = automatic;
+                    target = OutputNaming::BesideTrace(tracePath, automatic);
+                } else {
+                    shown =
+                        OutputNaming::Join(options.outputFolder, OutputNaming::FileName(automatic));
+                    target = shown;
+                }
+                outputPath = shown;
+                log.Open(kSaving, shown);
+                step = Step::Saving;
+                const std::string key = OutputKey(target);
+                const auto earlier = written.find(key);
+                if (earlier != written.end() && !SameFile(earlier->second, tracePath)) {
+                    saved = false;
+                    reason = kTakenInRun;
+                } else {
+                    // Recorded before the save, so that no CSV is written that the run could not
+                    // remember for want of memory.
+                    const auto [entry, added] = written.try_emplace(key, tracePath);
+                    saved = SaveUnlessSource(host.Trace(), target, tracePath, reason);
+                    if (!saved && added) written.erase(entry);
+                }
+            } else {
+                const std::string title = "Save conversion for '" + current + "' as ...";
+                const std::optional<std::string> target = host.AskSaveFile(title);
+                if (!target) {
+                    if (host.AskAbort()) {
+                        summary.aborted = true;
+                        break;
+                    }
+                    continue;
+                }
+                outputPath = *target;
+                log.Open(kSaving, OutputNaming::FileName(*target));
+                step = Step::Saving;
+                saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason);
+            }
+            log.Close(saved ? kSaveDone : kFail);
+            if (!saved) ++summary.errorCount;
+            Show(host, log);
+            if (!saved) Report(host, outputPath, reason);
+        } catch (const std::bad_alloc&) {
+            // The file at hand fails: its open text is closed as a failure, or a failed step is
+            // logged where none was open yet.
+            if (step == Step::BeforeLoad) {
+                log.Close(kLoading, kFail);
+            } else if (step == Step::Loaded) {
+                log.Close(kSaving, kFail);
+            } else {
+                log.Close(kFail);
+            }
             ++summary.errorCount;
+            Show(host, log);
+            Report(host, outputPath.empty() ? chosen : outputPath, noMemory);
         }
-        host.ShowLog(runLog);
-        if (!saved) host.ReportFailure(outputPath, reason);
     }
 
-    char line[128];
+    char line[RunLog::kSummaryRoom];
     std::snprintf(line, sizeof line, summary.aborted ? kAborted : kCompleted,
                   summary.filesProcessed, summary.errorCount);
-    runLog += line;
-    host.ShowLog(runLog);
+    log.End(line);
+    Show(host, log);
     return summary;
 }

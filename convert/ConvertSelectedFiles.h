@@ -16,6 +16,8 @@ struct ConvertSummary {
     int filesProcessed = 0;
     int errorCount = 0;
     bool aborted = false;  // Yes at the abort question, or the selection was cancelled
+    // The run could not start for want of memory (nothing was logged); `aborted` is set too.
+    bool outOfMemory = false;
 };
 
 // One Convert run: asks the host for trace files, loads each, names its output automatically or

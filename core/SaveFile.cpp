@@ -24,9 +24,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kNotRegular[] = "not a regular file";
-constexpr char kPipe[] = "not a regular file (a named pipe)";
-constexpr char kDevice[] = "not a regular file (a device)";
-constexpr char kSocket[] = "not a regular file (a socket)";
+constexpr char kPipe[] = "not a regular file: a pipe (FIFO)";
+constexpr char kDevice[] = "not a regular file: a device";
+constexpr char kSocket[] = "not a regular file: a socket";
 
 // Sets `reason` to the system's text for `error`; returns false.
 bool Fail(std::string& reason, int error) {

@@ -14,7 +14,13 @@
 #include "Utf8Path.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #endif
 
 namespace fs = std::filesystem;
@@ -66,6 +72,86 @@ void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points = kP
     TraceBuilder().Block(block).Write(Utf8Path::FromPath(path));
 }
 
+// The reason on the line "quorrel-convert: PATH: reason" of `err`; empty when there is none.
+std::string FailureReason(const std::string& err, const std::string& path) {
+    const std::string start = "quorrel-convert: " + path + ": ";
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string::npos) end = err.size();
+        if (err.compare(at, start.size(), start) == 0 && at + start.size() < end) {
+            return err.substr(at + start.size(), end - at - start.size());
+        }
+        at = end + 1;
+    }
+    return "";
+}
+
+#ifndef _WIN32
+// How a test starts the program when a shell is not enough.
+struct Start {
+    fs::path folder;                      // the working folder
+    rlim_t addressSpace = RLIM_INFINITY;  // the limit on the program's address space
+    bool asNobody = false;                // as root: run as the unprivileged user 65534
+    bool readerGone = false;              // standard output: a pipe no one reads from
+    bool oneStream = false;               // standard error goes where standard output goes
+};
+
+struct Finished {
+    int status;  // as waitpid gives it
+    std::string out;
+    std::string err;
+};
+
+Finished Spawn(const std::vector<std::string>& args, const Start& start) {
+    TempDir streams;
+    const std::string outPath = streams / "out";
+    const std::string errPath = streams / "err";
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = start.oneStream ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    int pipeFds[2] = {-1, -1};
+    if (start.readerGone && pipe(pipeFds) != 0) return {-1, "", ""};
+    std::vector<std::string> words = {QUORREL_CONVERT_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        if (chdir(start.folder.c_str()) != 0) _exit(120);
+        dup2(start.readerGone ? pipeFds[1] : outFd, 1);
+        dup2(errFd, 2);
+        if (start.readerGone) {
+            close(pipeFds[0]);  // the program must not hold a reading end of its own
+            close(pipeFds[1]);
+        }
+        if (start.addressSpace != RLIM_INFINITY) {
+            const rlimit noCore = {0, 0};
+            const rlimit space = {start.addressSpace, start.addressSpace};
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_AS, &space) != 0) {
+                _exit(121);
+            }
+        }
+        if (start.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(122);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // The reader goes away before the program writes anything.
+    if (start.readerGone) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    }
+    close(outFd);
+    if (!start.oneStream) close(errFd);
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    return {status, ReadFile(outPath), start.oneStream ? "" : ReadFile(errPath)};
+}
+#endif
+
 class QuorrelConvertTest : public ::testing::Test {
 protected:
     // Runs the program in the temporary folder with `args`.
@@ -116,7 +202,8 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
                          "A.csv...Done\n\n"
                          "Loading: traces/c.Lpt...Fail!\n\n"
                          "\n3 file(s) processed with 1 error(s). Operation Completed.\n");
-    EXPECT_EQ(r.err, "");
+    EXPECT_NE(FailureReason(r.err, "traces/c.Lpt"), "");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // that line alone
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "B.csv")), CsvText::Format(kPoints));
     EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "A.csv")), CsvText::Format({{2.0f, 1}}));
@@ -138,9 +225,12 @@ TEST_F(QuorrelConvertTest, ReaderMessagesGoToStandardErrorAndAnEmptyFolderIsRepo
               "Loading: trace.dat...Fail!\n\n"
               "Loading: good.lpt...Done\nSaving: GOOD.csv...Done\n\n"
               "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
-    EXPECT_EQ(r.err,
-              "quorrel-convert: no trace files (*.lpt) in folder empty\n"
-              "Error: Please specify a filename\n");
+    EXPECT_EQ(r.err.rfind("quorrel-convert: no trace files (*.lpt) in folder empty\n"
+                          "Error: Please specify a filename\n"
+                          "quorrel-convert: trace.dat: ",
+                          0),
+              0u);
+    EXPECT_NE(FailureReason(r.err, "trace.dat"), "");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(fs::exists(tmp.Path() / "GOOD.csv"));
 }
@@ -178,10 +268,12 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
     WriteTrace(tmp.Path() / "a.lpt");
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"--bogus", "a.lpt"},
+        {"--bogus\x1b[2J", "a.lpt"},
         {"--output-dir"},
         {"--output-dir", "missing", "a.lpt"},
         {"--output-dir", "a.lpt", "a.lpt"},  // a file, not a folder
+        {"a.lpt", "", "a.lpt"},
+        {"--", ""},
     };
     for (const auto& args : cases) {
         std::string command;
@@ -195,6 +287,9 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
             << command;
     }
     EXPECT_FALSE(fs::exists(tmp.Path() / "A.csv"));
+    EXPECT_EQ(
+        Run({"--bogus\x1b[2J"}).err.rfind("quorrel-convert: unknown option '--bogus\\x1B[2J'\n", 0),
+        0u);
 }
 
 TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
@@ -277,5 +372,139 @@ TEST_F(QuorrelConvertTest, FolderTypedInAnotherCaseAndFileUsedAsAFolder) {
     EXPECT_FALSE(fs::exists(tmp.Path() / ".csv"));
     EXPECT_FALSE(fs::exists(tmp.Path() / "X.csv"));
 }
+
+#ifndef _WIN32
+// Each failure gives one line on standard error, right after the log that ends in its
+// "...Fail!": "quorrel-convert: PATH: reason", PATH as the log names it.
+TEST_F(QuorrelConvertTest, EveryFailureSaysWhyOnStandardErrorAsItHappens) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string path;
+        std::string reason;  // empty: any reason that is not empty
+        bool asNobody = false;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", {"missing.lpt"}, "missing.lpt", ""},
+        {"text file with the extension", {"notes.lpt"}, "notes.lpt", ""},
+        {"output folder refusing", {"--output-dir", "locked", "a.lpt"}, "locked/A.csv", "", true},
+        {"the trace's own name",
+         {"run.lpt/X.csv"},
+         "RUN.LPT/X.csv",
+         "the output would be the trace itself"},
+        {"two traces onto one CSV",
+         {"t.lpt", "t.lpt2"},
+         "T.csv",
+         "another trace of this run was saved under this name"},
+        {"control characters", {"bad\x1b[0m\n.lpt"}, "bad\\x1B[0m\\x0A.lpt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
+        WriteBytes(dir / "notes.lpt", {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
+        WriteTrace(dir.Path() / "a.lpt");
+        fs::create_directory(dir.Path() / "locked");
+        fs::permissions(dir.Path() / "locked", fs::perms::owner_all | fs::perms::group_read |
+                                                   fs::perms::group_exec | fs::perms::others_read |
+                                                   fs::perms::others_exec);
+        fs::permissions(dir.Path() / "locked", fs::perms::owner_write, fs::perm_options::remove);
+        fs::create_directory(dir.Path() / "run.lpt");
+        WriteTrace(dir.Path() / "run.lpt" / "X.csv");
+        WriteTrace(dir.Path() / "t.lpt");
+        WriteTrace(dir.Path() / "t.lpt2", {{5.0f, 5}});
+
+        const Finished r =
+            Spawn(c.args, {.folder = dir.Path(), .asNobody = c.asNobody, .oneStream = true});
+
+        ASSERT_TRUE(WIFEXITED(r.status));
+        EXPECT_EQ(WEXITSTATUS(r.status), 1);
+        const std::string line = "...Fail!\n\nquorrel-convert: " + c.path + ": ";
+        EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+        const std::string reason = FailureReason(r.out, c.path);
+        EXPECT_NE(reason, "");
+        if (!c.reason.empty()) {
+            EXPECT_EQ(reason, c.reason);
+        }
+        EXPECT_NE(r.out.find("file(s) processed with 1 error(s). Operation Completed.\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(QuorrelConvertTest, AnUnreadableFolderSaysWhyAndTheOtherPathsAreConverted) {
+    fs::permissions(tmp.Path(), fs::perms::all, fs::perm_options::add);
+    fs::create_directory(tmp.Path() / "closed");
+    fs::permissions(tmp.Path() / "closed", fs::perms::none);
+    WriteTrace(tmp.Path() / "a.lpt");
+
+    const Finished r = Spawn({"closed", "a.lpt"}, {.folder = tmp.Path(), .asNobody = true});
+
+    fs::permissions(tmp.Path() / "closed", fs::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    EXPECT_EQ(r.err.rfind("quorrel-convert: closed: ", 0), 0u) << r.err;
+    EXPECT_NE(FailureReason(r.err, "closed"), "");
+    EXPECT_EQ(r.out,
+              "Loading: a.lpt...Done\nSaving: A.csv...Done\n\n"
+              "\n1 file(s) processed with 0 error(s). Operation Completed.\n");
+}
+
+TEST_F(QuorrelConvertTest, AReaderThatGoesAwayLeavesTheConversionWhole) {
+    // Far more log than one buffer holds, so that writes fail while files remain.
+    fs::create_directory(tmp.Path() / "traces");
+    const std::string stem(150, 'r');
+    for (int i = 0; i < 300; ++i)
+        WriteTrace(tmp.Path() / "traces" / (stem + std::to_string(i) + ".lpt"));
+
+    const Finished r = Spawn({"traces"}, {.folder = tmp.Path(), .readerGone = true});
+
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    EXPECT_EQ(r.err, "quorrel-convert: cannot write the log to standard output\n");
+    for (int i = 0; i < 300; ++i) {
+        EXPECT_TRUE(fs::exists(tmp.Path() / "traces" / (Upper(stem) + std::to_string(i) + ".csv")))
+            << i;
+    }
+}
+
+TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSummary) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+#endif
+#endif
+    fs::create_directories(tmp.Path() / "one");
+    fs::create_directories(tmp.Path() / "many");
+    WriteTrace(tmp.Path() / "one" / "a.lpt");
+    const std::string stem(200, 'm');
+    constexpr int kMany = 2000;
+    for (int i = 0; i < kMany; ++i)
+        WriteTrace(tmp.Path() / "many" / (stem + std::to_string(i) + ".lpt"));
+
+    // The least address space in which the program converts one trace, to within 64 KiB.
+    rlim_t enough = rlim_t{1} << 30;
+    rlim_t tooLittle = 0;
+    ASSERT_EQ(Spawn({"one"}, {.folder = tmp.Path(), .addressSpace = enough}).status, 0);
+    while (enough - tooLittle > (rlim_t{64} << 10)) {
+        const rlim_t middle = tooLittle + (enough - tooLittle) / 2;
+        const int status = Spawn({"one"}, {.folder = tmp.Path(), .addressSpace = middle}).status;
+        (status == 0 ? enough : tooLittle) = middle;
+    }
+    // Room for the list of traces, not for the log and the names of the whole run.
+    const Finished r =
+        Spawn({"many"}, {.folder = tmp.Path(), .addressSpace = enough + (rlim_t{3} << 19)});
+
+    ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+    EXPECT_EQ(WEXITSTATUS(r.status), 1);
+    const std::string summary = "\n" + std::to_string(kMany) + " file(s) processed with ";
+    const std::size_t at = r.out.rfind(summary);
+    ASSERT_NE(at, std::string::npos) << r.err.substr(0, 200);
+    EXPECT_NE(r.out.substr(at + summary.size(), 2), "0 ");
+    EXPECT_EQ(r.out.substr(r.out.size() - 24), "). Operation Completed.\n");
+    EXPECT_NE(r.err.find(": not enough memory\n"), std::string::npos);
+}
+#endif
 
 }  // namespace

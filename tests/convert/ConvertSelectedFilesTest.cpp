@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CsvText.h"
@@ -78,6 +80,11 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
             "\r\n2 file(s) processed with 1 error(s). Operation Completed.\r\n",
     };
     EXPECT_EQ(host.shown, expectedShown);
+    // The failure's reason follows the log that ends in its "...Fail!", before anything else.
+    const auto failed = std::find(host.events.begin(), host.events.end(), "fail:" + run2);
+    ASSERT_NE(failed, host.events.end());
+    EXPECT_EQ(failed[-1], "show:" + expectedShown[5]);
+    EXPECT_EQ(host.failures.size(), 1u);
     // The save is shown once, after the file is on disk.
     EXPECT_EQ(host.watchedExists, (std::vector<bool>{false, false, false, true, true, true, true}));
     EXPECT_EQ(ReadFile(In(traces, "RUN1.csv")), Csv());
@@ -134,7 +141,8 @@ TEST_F(ConvertSelectedFilesTest, PromptModeAsksWithTheUpperCasedPathAndLogsTheCh
     const std::string title = "Save conversion for '";
     std::vector<std::string> questions;
     for (const std::string& e : host.events) {
-        if (e.rfind("show:", 0) != 0 && e != "noPrompt") questions.push_back(e);
+        const bool question = e == "open" || e == "abort" || e.rfind("save:", 0) == 0;
+        if (question) questions.push_back(e);
     }
     EXPECT_EQ(questions, (std::vector<std::string>{"open", "save:" + title + Upper(a) + "' as ...",
                                                    "save:" + title + Upper(b) + "' as ...", "abort",
@@ -196,6 +204,10 @@ TEST_F(ConvertSelectedFilesTest, FailedSavesAreCountedAndTheRunGoesOn) {
                   "\r\n3 file(s) processed with 2 error(s). Operation Completed.\r\n");
     EXPECT_EQ(summary.errorCount, 2);
     EXPECT_TRUE(fs::is_directory(traces / "A.csv"));
+    // A save failure names the output as the log shows it, or the whole path that was chosen.
+    ASSERT_EQ(host.failures.size(), 2u);
+    EXPECT_EQ(host.failures[0].rfind(folder + "/A.csv: ", 0), 0u);
+    EXPECT_EQ(host.failures[1].rfind(In(tmp.Path() / "no-such-folder", "b.csv: "), 0), 0u);
 }
 
 TEST_F(ConvertSelectedFilesTest, NoPromptIsReadAnewForEveryFile) {
@@ -272,6 +284,10 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
                       "\r\n1 file(s) processed with 1 error(s). Operation Completed.\r\n");
         EXPECT_EQ(summary.errorCount, 1);
         EXPECT_EQ(ReadFile(trace), before);
+        ASSERT_FALSE(host.failures.empty());
+        EXPECT_EQ(host.failures.back(),
+                  (prompt ? trace : Upper(folder.generic_string()) + "/X.csv") +
+                      ": the output would be the trace itself");
     }
 }
 
@@ -364,5 +380,43 @@ TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
     EXPECT_EQ(ReadFile(In(out, "A.csv")), Csv());
     EXPECT_FALSE(fs::exists(traces / "A.csv"));
 }
+
+#ifndef _WIN32
+// Names may hold any byte but "/" here: line feeds and escape sequences must not reach the log
+// as they are, while every other byte, UTF-8 included, stands unchanged.
+TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
+    const std::string forged = "run\n\x1b[2J\x7f\x01 \xC3\xA9\\";
+    const std::string escaped = "run\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
+    const std::string escapedUpper = "RUN\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
+    const std::string good = In(traces, forged + ".lpt");
+    const std::string missing = In(traces, "\r\n0 file(s) processed.lpt");
+    const std::string other = In(traces, "other.lpt");
+    WriteTrace(good);
+    WriteTrace(other);
+    host.selection = std::vector<std::string>{good, missing, other};
+    host.noPrompt = {true, false};
+    host.saveAnswers = {In(traces, "out\tname.csv")};
+
+    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+
+    const std::string folder = traces.generic_string();
+    EXPECT_EQ(host.LastLog(),
+              "Loading: " + folder + "/" + escaped + ".lpt...Done\r\n" +  //
+                  "Saving: " + Upper(folder) + "/" + escapedUpper + ".csv...Done\r\n\r\n" +
+                  "Loading: " + folder + "/\\x0D\\x0A0 file(s) processed.lpt...Fail!\r\n\r\n" +
+                  "Loading: " + other + "...Done\r\nSaving: out\\x09name.csv...Done\r\n\r\n" +
+                  "\r\n3 file(s) processed with 1 error(s). Operation Completed.\r\n");
+    EXPECT_EQ(summary.errorCount, 1);
+    // Only the log's text is escaped: the files, the prompt's title and the reports keep the
+    // names as they are.
+    EXPECT_EQ(ReadFile(In(traces, Upper(forged) + ".csv")), Csv());
+    EXPECT_EQ(ReadFile(In(traces, "out\tname.csv")), Csv());
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(),
+                        "save:Save conversion for '" + Upper(other) + "' as ..."),
+              host.events.end());
+    ASSERT_EQ(host.failures.size(), 1u);
+    EXPECT_EQ(host.failures[0].rfind(missing + ": ", 0), 0u);
+}
+#endif
 
 }  // namespace

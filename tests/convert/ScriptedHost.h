@@ -25,8 +25,10 @@ public:
     std::deque<bool> abortAnswers;
 
     // Everything that happened, in order: "show:" + log, "open", "save:" + title, "abort",
-    // "noPrompt".
+    // "noPrompt", "fail:" + path.
     std::vector<std::string> events;
+    // Every failure reported, in order: path + ": " + reason.
+    std::vector<std::string> failures;
     // Every text shown, in order.
     std::vector<std::string> shown;
     // When set, whether this file existed at each ShowLog, in order.
@@ -70,9 +72,8 @@ public:
         return answer;
     }
 
-    // Every failure reported, in order: path + ": " + reason.
-    std::vector<std::string> failures;
     void ReportFailure(const std::string& path, const std::string& reason) override {
+        events.push_back("fail:" + path);
         failures.push_back(path + ": " + reason);
     }
 
