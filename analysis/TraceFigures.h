@@ -71,4 +71,8 @@ public:
     // Everything that `request` asks for.
     static TraceReport Compute(const std::vector<TracePoint>& points,
                                const FigureRequest& request);
+
+    // The offsets that spot noise is given at by default, within a trace's range: the powers of
+    // ten from 1 Hz to 100 MHz.
+    static std::vector<double> Decades();
 };

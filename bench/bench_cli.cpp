@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "WallTimes.h"
 
 namespace {
 
@@ -201,34 +202,16 @@ BENCHMARK(BM_QuorrelConvertFolderCase)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-// Keeps the mean wall-clock seconds of every run, to print the ratios at the end.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                seconds[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    WallTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
 
-    auto time = [&collector](const std::string& name) {
-        const auto it = collector.seconds.find(name);
-        return it == collector.seconds.end() ? 0.0 : it->second;
-    };
+    auto time = [&times](const std::string& name) { return times.Seconds(name); };
     // quorrel-convert against the fread + fprintf converter (target: at least 10 times faster)
     // and against cp (target: at most 3 times its cost).
     auto compare = [&time](const char* what, const std::string& suffix) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CsvText.h"
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -27,42 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& arg) {
-#ifdef _WIN32
-    return "\"" + arg + "\"";
-#else
-    std::string quoted = "'";
-    for (char c : arg) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-#endif
-}
-
-// The text a program wrote to standard output or error: on Windows the C runtime writes each "\n"
-// as "\r\n" there, which is the same text.
-std::string Text(std::string written) {
-#ifdef _WIN32
-    std::size_t to = 0;
-    for (std::size_t from = 0; from < written.size(); ++from) {
-        if (written[from] == '\r' && from + 1 < written.size() && written[from + 1] == '\n')
-            continue;
-        written[to++] = written[from];
-    }
-    written.resize(to);
-#endif
-    return written;
-}
+using Result = ProgramRun::Result;
 
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {10.0f, -80000}};
 
@@ -156,27 +122,7 @@ class QuorrelConvertTest : public ::testing::Test {
 protected:
     // Runs the program in the temporary folder with `args`.
     Result Run(const std::vector<std::string>& args) {
-        const std::string out = tmp / "stdout.txt";
-        const std::string err = tmp / "stderr.txt";
-#ifdef _WIN32
-        std::string command = "cd /d ";
-#else
-        std::string command = "cd ";
-#endif
-        command.append(Quote(Utf8Path::FromPath(tmp.Path()))).append(" && ");
-        command.append(Quote(QUORREL_CONVERT_PROGRAM));
-        for (const std::string& arg : args) command.append(" ").append(Quote(arg));
-        command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err));
-#ifdef _WIN32
-        const int exitCode = std::system(("\"" + command + "\"").c_str());
-#else
-        const int status = std::system(command.c_str());
-        const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-        Result result{exitCode, Text(ReadFile(out)), Text(ReadFile(err))};
-        fs::remove(Utf8Path::ToPath(out));
-        fs::remove(Utf8Path::ToPath(err));
-        return result;
+        return ProgramRun::Run(QUORREL_CONVERT_PROGRAM, tmp.Path(), args);
     }
 
     TempDir tmp;
@@ -368,7 +314,7 @@ TEST_F(QuorrelConvertTest, FolderTypedInAnotherCaseAndFileUsedAsAFolder) {
               "Loading: x.lpt/...Fail!\n\n"
               "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((tmp.Path() / "n5000" / "RUN.csv").string()), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "n5000" / "RUN.csv")), CsvText::Format(kPoints));
     EXPECT_FALSE(fs::exists(tmp.Path() / ".csv"));
     EXPECT_FALSE(fs::exists(tmp.Path() / "X.csv"));
 }

@@ -454,13 +454,13 @@ TEST_F(LoadTraceTest, LastErrorSaysWhyTheLoadFailed) {
         {"name without the extension",
          [written](const TempDir& f) {
              written(f, TraceBuilder().Block({.points = kA}));
-             fs::rename(f / "trace.lpt", f / "trace.txt");
+             fs::rename(f.Path() / "trace.lpt", f.Path() / "trace.txt");
              return f / "trace.txt";
          },
          "the name does not contain \".LPT\""},
         {"a folder",
          [](const TempDir& f) {
-             fs::create_directory(f / "folder.lpt");
+             fs::create_directory(f.Path() / "folder.lpt");
              return f / "folder.lpt";
          },
          "not a regular file: a folder"},

@@ -45,7 +45,7 @@ struct Outcome {
     std::string reason;
 };
 
-Outcome Save(const CTraceData& trace, const std::string& path) {
+[[maybe_unused]] Outcome Save(const CTraceData& trace, const std::string& path) {
     const bool saved = trace.SaveCsv(path.c_str());
     return {saved, trace.LastError()};
 }

@@ -1,0 +1,179 @@
+// The figures of 100 traces of 32,000 points against converting them. quorrel-figures and
+// quorrel-convert run side by side on the same folder (wall-clock time of the whole process, start
+// to exit); then the same work in one process, LoadTrace + the figures against LoadTrace +
+// SaveCsv, and the figures alone on traces in memory.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CTraceData.h"
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "TraceFigures.h"
+#include "WallTimes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kFiles = 100;
+constexpr int kPoints = 32000;
+
+// The folder of traces, their points, and an empty folder for the CSVs. Each trace is a little
+// different, as a day of measurements would be,
+struct Corpus {
+    Corpus() {
+        fs::create_directory(traces);
+        fs::create_directory(out);
+        for (int i = 0; i < kFiles; ++i) {
+            struct TraceBuilder::Block block;
+            block.points =
+                TraceBuilder::Curve(kPoints, 10.0, 1.0e7, -80.0 - (i % 7), -160.0 + (i % 5));
+            // and as noisy as a measured one, within +-1 dB from point to point.
+            for (std::size_t k = 0; k < block.points.size(); ++k) {
+                block.points[k].yMilliDbHz += static_cast<std::int32_t>((k * 7919) % 2001) - 1000;
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "/run%04d.lpt", i);
+            files.push_back(traces + name);
+            TraceBuilder().Block(block).Write(files.back());
+            points.push_back(block.points);
+        }
+    }
+
+    TempDir root;
+    std::string traces = root / "traces";
+    std::string out = root / "out";
+    std::vector<std::string> files;
+    std::vector<std::vector<TracePoint>> points;
+};
+
+const Corpus& TheCorpus() {
+    static const Corpus c;
+    return c;
+}
+
+// Two bands and a carrier, as an engineer would ask for them.
+FigureRequest Request() {
+    FigureRequest request;
+    request.bands = {{10, 1e7}, {1e3, 1e6}};
+    request.carrierHz = 1e8;
+    return request;
+}
+
+void EmptyOut(const Corpus& c) {
+    fs::remove_all(c.out);
+    fs::create_directory(c.out);
+}
+
+void RunEach(benchmark::State& state, const std::vector<std::string>& command, const Corpus& c) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyOut(c);
+        state.ResumeTiming();
+        if (!ChildProcess::Run(command)) {
+            state.SkipWithError(("failed: " + command[0]).c_str());
+            return;
+        }
+    }
+    state.counters["per_file"] = benchmark::Counter(
+        kFiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_QuorrelFigures(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    RunEach(state,
+            {QUORREL_FIGURES_PROGRAM, "--format", "csv", "--carrier", "100M", "--band", "10:10M",
+             "--band", "1k:1M", c.traces},
+            c);
+}
+
+void BM_QuorrelConvert(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    RunEach(state, {QUORREL_CONVERT_PROGRAM, "--output-dir", c.out, c.traces}, c);
+}
+
+void BM_LoadAndFigures(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    const FigureRequest request = Request();
+    for (auto _ : state) {
+        for (const std::string& file : c.files) {
+            CTraceData trace;
+            std::vector<char> path(file.begin(), file.end());
+            path.push_back('\0');
+            if (!trace.LoadTrace(path.data())) {
+                state.SkipWithError("a trace did not load");
+                return;
+            }
+            benchmark::DoNotOptimize(TraceFigures::Compute(trace.points, request));
+        }
+    }
+}
+
+void BM_LoadAndSaveCsv(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyOut(c);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            CTraceData trace;
+            std::vector<char> path(c.files[i].begin(), c.files[i].end());
+            path.push_back('\0');
+            const std::string csv = c.out + "/" + std::to_string(i) + ".csv";
+            if (!trace.LoadTrace(path.data()) || !trace.SaveCsv(csv.c_str())) {
+                state.SkipWithError("a trace did not convert");
+                return;
+            }
+        }
+    }
+}
+
+void BM_FiguresInMemory(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    const FigureRequest request = Request();
+    for (auto _ : state) {
+        for (const auto& points : c.points) {
+            benchmark::DoNotOptimize(TraceFigures::Compute(points, request));
+        }
+    }
+}
+
+BENCHMARK(BM_QuorrelFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_QuorrelConvert)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadAndFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadAndSaveCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FiguresInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    WallTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    benchmark::Shutdown();
+
+    auto ms = [&times](const char* name) { return times.Seconds(name) * 1e3; };
+    const double figures = ms("BM_QuorrelFigures");
+    const double convert = ms("BM_QuorrelConvert");
+    const double loadFigures = ms("BM_LoadAndFigures");
+    const double loadSave = ms("BM_LoadAndSaveCsv");
+    std::printf("\n100 traces of 32,000 points, two bands each:\n");
+    if (figures > 0 && convert > 0) {
+        std::printf("  quorrel-figures %.0f ms, quorrel-convert %.0f ms (figures cost %.0f%%)\n",
+                    figures, convert, 100 * figures / convert);
+    }
+    if (loadFigures > 0 && loadSave > 0) {
+        std::printf(
+            "  in one process: LoadTrace + figures %.0f ms, LoadTrace + SaveCsv %.0f ms (%.0f%%);"
+            " the figures alone %.1f ms\n",
+            loadFigures, loadSave, 100 * loadFigures / loadSave, ms("BM_FiguresInMemory"));
+    }
+    return 0;
+}

@@ -1,0 +1,136 @@
+#include "FiguresCommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+const char* FiguresCommandLine::Usage() {
+    return "Usage: quorrel-figures [--carrier HZ] [--band F1:F2]... [--spot HZ]...\n"
+           "                       [--format table|csv|json] PATH...\n"
+           "Prints the figures of phase-noise traces (.lpt): the level at spot offsets, and over\n"
+           "each band the integrated phase noise, the RMS phase jitter, the RMS time jitter and\n"
+           "the residual FM. Between two points the level is a straight line against log f.\n"
+           "\n"
+           "A PATH is a trace file, or a folder that stands for the files directly inside it\n"
+           "whose names end in .lpt (in any case), in name order.\n"
+           "\n"
+           "  --carrier HZ      the carrier frequency, for the time jitter\n"
+           "  --band F1:F2      integrate from F1 to F2 Hz, clipped to the trace (repeats;\n"
+           "                    default: the whole trace)\n"
+           "  --spot HZ         give the level at HZ (repeats; default: each power of ten\n"
+           "                    from 1 Hz to 100 MHz within the trace)\n"
+           "  --format FORMAT   table (the default), csv or json\n"
+           "  --help            print this text and exit\n"
+           "  --version         print the version and exit\n"
+           "\n"
+           "Frequencies are numbers such as 1000, 1e6 or 12.5, or take the suffix k, M or G\n"
+           "(12k, 1.875M, 20M).\n"
+           "\n"
+           "Exit status: 0 when every trace gave its figures, 1 when any could not be read or\n"
+           "gave none, 2 for a usage error.\n";
+}
+
+std::optional<double> FiguresCommandLine::ParseFrequency(std::string_view text) {
+    double scale = 1.0;
+    if (!text.empty()) {
+        switch (text.back()) {
+            case 'k':
+                scale = 1e3;
+                break;
+            case 'M':
+                scale = 1e6;
+                break;
+            case 'G':
+                scale = 1e9;
+                break;
+            default:
+                break;
+        }
+        if (scale != 1.0) text.remove_suffix(1);
+    }
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    value *= scale;
+    if (!std::isfinite(value) || value < 0) return std::nullopt;
+    return value;
+}
+
+FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) {
+    FiguresCommandLine line;
+    auto fail = [&line](std::string message) {
+        line.action = Action::UsageError;
+        line.error = std::move(message);
+        return line;
+    };
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (arg.empty()) return fail("an empty PATH");
+            line.paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            line.action = Action::Help;
+            return line;
+        }
+        if (arg == "--version") {
+            line.action = Action::Version;
+            return line;
+        }
+
+        // The options that take a value, as "--name VALUE" or "--name=VALUE".
+        const std::string_view name = arg.substr(0, arg.find('='));
+        if (name != "--carrier" && name != "--band" && name != "--spot" && name != "--format") {
+            return fail("unknown option '" + std::string(arg) + "'");
+        }
+        std::string_view value;
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return fail(std::string(name) + " needs a value");
+        }
+        const std::string quoted = std::string(name) + " '" + std::string(value) + "': ";
+
+        if (name == "--format") {
+            if (value == "table") {
+                line.format = Format::Table;
+            } else if (value == "csv") {
+                line.format = Format::Csv;
+            } else if (value == "json") {
+                line.format = Format::Json;
+            } else {
+                return fail(quoted + "the format is table, csv or json");
+            }
+        } else if (name == "--band") {
+            const std::size_t colon = value.find(':');
+            const auto from =
+                colon == value.npos ? std::nullopt : ParseFrequency(value.substr(0, colon));
+            const auto to =
+                colon == value.npos ? std::nullopt : ParseFrequency(value.substr(colon + 1));
+            if (!from || !to) return fail(quoted + "a band is F1:F2, two frequencies in Hz");
+            if (!(*from < *to)) return fail(quoted + "F1 must be below F2");
+            line.request.bands.push_back({*from, *to});
+        } else {
+            const std::optional<double> hz = ParseFrequency(value);
+            if (!hz) return fail(quoted + "not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)");
+            if (name == "--spot") {
+                line.request.spotsHz.push_back(*hz);
+            } else if (*hz <= 0) {
+                return fail(quoted + "the carrier must be above 0 Hz");
+            } else {
+                line.request.carrierHz = *hz;
+            }
+        }
+    }
+    if (line.paths.empty()) return fail("no PATH given");
+    return line;
+}

@@ -1,0 +1,139 @@
+// quorrel-figures: the figures of the traces given, as a table, CSV or JSON on standard output.
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CTraceData.h"
+#include "FiguresCommandLine.h"
+#include "FiguresWriter.h"
+#include "RunLog.h"
+#include "TraceFigures.h"
+#include "TraceSelection.h"
+#include "WarningHook.h"
+
+namespace {
+
+constexpr char kProgram[] = "quorrel-figures";
+
+// The trace files that `paths` stand for. The folder notes that the selection writes name the
+// converter; they reach standard error under this program's name.
+std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool& unreadable) {
+    std::FILE* notes = std::tmpfile();
+    std::vector<std::string> files =
+        TraceSelection::Expand(paths, notes ? notes : stderr, unreadable);
+    if (!notes) return files;
+    std::rewind(notes);
+    constexpr std::string_view kTheirs = "quorrel-convert: ";
+    std::string line;
+    for (int c; (c = std::fgetc(notes)) != EOF;) {
+        line += static_cast<char>(c);
+        if (c != '\n') continue;
+        if (line.starts_with(kTheirs)) {
+            line = std::string(kProgram) + ": " + line.substr(kTheirs.size());
+        }
+        std::fputs(line.c_str(), stderr);
+        line.clear();
+    }
+    std::fputs(line.c_str(), stderr);
+    std::fclose(notes);
+    return files;
+}
+
+// The report of a trace that could not be read: its reason, and what was asked for, with none of
+// the figures.
+TraceReport NotRead(const std::string& reason, const FigureRequest& request) {
+    TraceReport report = TraceFigures::Compute({}, request);
+    report.error = reason;
+    for (BandFigures& band : report.bands) band.error = reason;
+    return report;
+}
+
+// "quorrel-figures: PATH: reason" on standard error, control characters escaped as the run log
+// shows them.
+void PrintFailure(std::string_view path, std::string_view reason) {
+    std::fprintf(stderr, "%s: ", kProgram);
+    RunLog::PrintShown(stderr, path);
+    std::fputs(": ", stderr);
+    RunLog::PrintShown(stderr, reason);
+    std::fputc('\n', stderr);
+}
+
+int Run(int argc, char** argv) {
+    const FiguresCommandLine line = FiguresCommandLine::Parse(argc, argv);
+    switch (line.action) {
+        case FiguresCommandLine::Action::Help:
+            std::fputs(FiguresCommandLine::Usage(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case FiguresCommandLine::Action::Version:
+            std::printf("%s %s\n", kProgram, QUORREL_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        case FiguresCommandLine::Action::UsageError:
+            // The error may quote an argument: its control characters are escaped.
+            std::fprintf(stderr, "%s: ", kProgram);
+            RunLog::PrintShown(stderr, line.error);
+            std::fprintf(stderr, "\n\n%s", FiguresCommandLine::Usage());
+            return 2;
+        case FiguresCommandLine::Action::Run:
+            break;
+    }
+
+    FigureRequest request = line.request;
+    // CSV columns are the same for every trace: by default each decade, empty outside a trace.
+    if (line.format == FiguresCommandLine::Format::Csv && request.spotsHz.empty()) {
+        request.spotsHz = TraceFigures::Decades();
+    }
+
+    bool failed = false;
+    const std::vector<std::string> files = ExpandPaths(line.paths, failed);
+    FiguresWriter writer(line.format, stdout, request.spotsHz);
+
+    // The reader's own messages ("Please specify a filename") stand in for a reason it does not
+    // give otherwise.
+    std::string message;
+    WarningHook::Install([&message](std::string_view text, std::string_view) {
+        message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
+    });
+    for (const std::string& file : files) {
+        CTraceData trace;
+        message.clear();
+        std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
+        path.push_back('\0');
+        if (!trace.LoadTrace(path.data())) {
+            std::string reason = trace.LastError();
+            if (reason.empty()) reason = message;
+            if (reason.empty()) reason = "the file cannot be read as a trace";
+            PrintFailure(file, reason);
+            writer.Add(file, NotRead(reason, request), false);
+            failed = true;
+            continue;
+        }
+        const TraceReport report = TraceFigures::Compute(trace.points, request);
+        if (report.error) {
+            PrintFailure(file, *report.error);
+            failed = true;
+        }
+        writer.Add(file, report, true);
+    }
+    WarningHook::Install(nullptr);
+
+    if (!writer.Finish()) {
+        std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
+        return 1;
+    }
+}

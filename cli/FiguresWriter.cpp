@@ -1,0 +1,215 @@
+#include "FiguresWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "RunLog.h"
+
+using Json = nlohmann::ordered_json;
+
+struct FiguresWriter::JsonArray {
+    Json array = Json::array();
+};
+
+namespace {
+
+// Appends "," and the number, or "," alone where the figure is not given.
+void AppendCell(std::string& to, const std::optional<double>& value) {
+    to += ',';
+    if (value) to += FiguresWriter::Number(*value);
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A number as JSON, or null where the figure is not given or has no JSON form (inf, NaN).
+Json JsonNumber(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json JsonText(const std::optional<std::string>& text) {
+    return text ? Json(*text) : Json(nullptr);
+}
+
+// Rows of cells with the first row as heading; every column right-aligned to its widest cell.
+// Cells beyond `columns` in a row are notes that follow it unaligned.
+void WriteGrid(std::FILE* out, const std::vector<std::vector<std::string>>& rows,
+               std::size_t columns) {
+    std::vector<std::size_t> widths(columns, 0);
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i < columns && i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    }
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            line += "  ";
+            if (i < columns) line.append(widths[i] - row[i].size(), ' ');
+            line += row[i];
+        }
+        line += '\n';
+        std::fputs(line.c_str(), out);
+    }
+}
+
+const char* const kCsvHeading =
+    "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,jitter_s,"
+    "residual_fm_hz";
+
+}  // namespace
+
+FiguresWriter::FiguresWriter(FiguresCommandLine::Format format, std::FILE* out,
+                             std::vector<double> spotColumns)
+    : format_(format), out_(out), spotColumns_(std::move(spotColumns)) {
+    if (format_ == FiguresCommandLine::Format::Json) json_ = std::make_unique<JsonArray>();
+    if (format_ != FiguresCommandLine::Format::Csv) return;
+    std::string heading = kCsvHeading;
+    for (double offset : spotColumns_) {
+        char text[400];
+        const auto result =
+            std::to_chars(text, text + sizeof text, offset, std::chars_format::fixed);
+        heading.append(",L_").append(text, result.ptr).append("_hz");
+    }
+    heading += '\n';
+    std::fputs(heading.c_str(), out_);
+}
+
+FiguresWriter::~FiguresWriter() = default;
+
+std::string FiguresWriter::Number(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+void FiguresWriter::Add(const std::string& file, const TraceReport& report, bool loaded) {
+    switch (format_) {
+        case FiguresCommandLine::Format::Table:
+            AddTable(file, report, loaded);
+            break;
+        case FiguresCommandLine::Format::Csv:
+            AddCsv(file, report, loaded);
+            break;
+        case FiguresCommandLine::Format::Json:
+            AddJson(file, report, loaded);
+            break;
+    }
+}
+
+void FiguresWriter::AddTable(const std::string& file, const TraceReport& report, bool loaded) {
+    // The name as the run log shows it, control characters escaped, for the terminal's sake.
+    std::string head = first_ ? "" : "\n";
+    head.append(RunLog::ShownPath(file)).append("\n");
+    first_ = false;
+    if (!loaded) {
+        head += "  not read: " + report.error.value_or("") + "\n";
+        std::fputs(head.c_str(), out_);
+        return;
+    }
+    head += "  points: " + std::to_string(report.points);
+    if (report.firstHz) {
+        head += ", from " + Number(*report.firstHz) + " Hz to " + Number(*report.lastHz) + " Hz";
+    }
+    head += '\n';
+    if (report.error) head += "  no figures: " + *report.error + "\n";
+    std::fputs(head.c_str(), out_);
+    if (report.error) return;
+
+    if (!report.spot.empty()) {
+        std::vector<std::vector<std::string>> rows = {{"offset (Hz)", "L (dBc/Hz)"}};
+        for (const SpotNoise& spot : report.spot) {
+            rows.push_back({Number(spot.offsetHz), spot.dbcHz ? Number(*spot.dbcHz) : "-"});
+        }
+        WriteGrid(out_, rows, 2);
+    }
+    std::vector<std::vector<std::string>> rows = {{"from (Hz)", "to (Hz)", "integrated (dBc)",
+                                                   "phase (rad)", "phase (deg)", "jitter (s)",
+                                                   "residual FM (Hz)"}};
+    for (const BandFigures& band : report.bands) {
+        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        std::vector<std::string> row = {Number(edges.fromHz), Number(edges.toHz)};
+        for (const auto& figure :
+             {band.integratedDbc, band.phaseRad, band.phaseDeg, band.jitterS, band.residualFmHz}) {
+            row.push_back(figure ? Number(*figure) : "-");
+        }
+        if (band.error) row.push_back("(" + *band.error + ")");
+        rows.push_back(std::move(row));
+    }
+    WriteGrid(out_, rows, 7);
+}
+
+void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, bool loaded) {
+    // The cells every row of the trace shares: the file and its range before the band, the
+    // levels at the spot columns (asked for in that order) after it.
+    std::string start = CsvField(file);
+    start += ',';
+    if (loaded) start += std::to_string(report.points);
+    AppendCell(start, report.firstHz);
+    AppendCell(start, report.lastHz);
+    std::string spots;
+    for (std::size_t i = 0; i < spotColumns_.size(); ++i) {
+        AppendCell(spots, i < report.spot.size() ? report.spot[i].dbcHz : std::nullopt);
+    }
+
+    std::string lines;
+    if (report.bands.empty()) lines.append(start).append(",,,,,,,").append(spots).append("\n");
+    for (const BandFigures& band : report.bands) {
+        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        lines += start;
+        for (const auto& cell :
+             {std::optional<double>(edges.fromHz), std::optional<double>(edges.toHz),
+              band.integratedDbc, band.phaseRad, band.phaseDeg, band.jitterS, band.residualFmHz}) {
+            AppendCell(lines, cell);
+        }
+        lines.append(spots).append("\n");
+    }
+    std::fputs(lines.c_str(), out_);
+}
+
+void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, bool loaded) {
+    Json trace = {{"file", file},
+                  {"points", loaded ? Json(report.points) : Json(nullptr)},
+                  {"first_hz", JsonNumber(report.firstHz)},
+                  {"last_hz", JsonNumber(report.lastHz)},
+                  {"error", JsonText(report.error)},
+                  {"spot", Json::array()},
+                  {"bands", Json::array()}};
+    for (const SpotNoise& spot : report.spot) {
+        trace["spot"].push_back({{"offset_hz", spot.offsetHz}, {"dbc_hz", JsonNumber(spot.dbcHz)}});
+    }
+    for (const BandFigures& band : report.bands) {
+        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        trace["bands"].push_back({{"from_hz", edges.fromHz},
+                                  {"to_hz", edges.toHz},
+                                  {"integrated_dbc", JsonNumber(band.integratedDbc)},
+                                  {"phase_rad", JsonNumber(band.phaseRad)},
+                                  {"phase_deg", JsonNumber(band.phaseDeg)},
+                                  {"jitter_s", JsonNumber(band.jitterS)},
+                                  {"residual_fm_hz", JsonNumber(band.residualFmHz)},
+                                  {"error", JsonText(band.error)}});
+    }
+    json_->array.push_back(std::move(trace));
+}
+
+bool FiguresWriter::Finish() {
+    if (json_) {
+        // A file name that is not UTF-8 is written with U+FFFD in place of its stray bytes.
+        const std::string text =
+            json_->array.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+        std::fputs(text.c_str(), out_);
+        json_.reset();
+    }
+    return std::fflush(out_) == 0 && !std::ferror(out_);
+}

@@ -1,0 +1,332 @@
+// Runs the quorrel-figures program itself on traces made for each test, and reads its report back
+// in each format.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "ProgramRun.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+#include "TraceFigures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Flat -100 dBc/Hz from 1 kHz to 1 MHz, and -20 dB a decade from -60 at 1 kHz to 100 kHz.
+const std::vector<TracePoint> kFlat = {{1000.0f, -100000}, {1.0e6f, -100000}};
+const std::vector<TracePoint> kFalling = {{1000.0f, -60000}, {1.0e5f, -100000}};
+
+class QuorrelFiguresTest : public ::testing::Test {
+protected:
+    QuorrelFiguresTest() {
+        Write("flat.lpt", kFlat);
+        Write("falling.lpt", kFalling);
+        Write("one.lpt", {{1000.0f, -90000}});
+        WriteBytes(tmp / "bad.lpt", {'n', 'o', 't', ' ', 'a', ' ', 't', 'r', 'a', 'c', 'e'});
+    }
+
+    void Write(const std::string& name, const std::vector<TracePoint>& points) {
+        struct TraceBuilder::Block block;
+        block.points = points;
+        TraceBuilder().Block(block).Write(tmp / name);
+    }
+
+    ProgramRun::Result Run(const std::vector<std::string>& args) {
+        return ProgramRun::Run(QUORREL_FIGURES_PROGRAM, tmp.Path(), args);
+    }
+
+    TempDir tmp;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos;) {
+        cells.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    cells.push_back(line.substr(start));
+    return cells;
+}
+
+// A CSV cell read back as a double; the text must be a whole number.
+double Read(const std::string& cell) {
+    char* end = nullptr;
+    const double value = std::strtod(cell.c_str(), &end);
+    EXPECT_TRUE(!cell.empty() && *end == '\0') << "'" << cell << "'";
+    return value;
+}
+
+TEST_F(QuorrelFiguresTest, JsonGivesEveryFigureInFullPrecisionAndEachFailureWithItsReason) {
+    const auto r = Run({"--format", "json", "--carrier", "100M", "--band", "1k:1M", "--band",
+                        "2M:3M", "--spot", "10k", "flat.lpt", "one.lpt", "bad.lpt"});
+    EXPECT_EQ(r.exitCode, 1);
+    const Json report = Json::parse(r.out);  // standard output is the report and nothing else
+    ASSERT_TRUE(report.is_array());
+    ASSERT_EQ(report.size(), 3u);
+
+    FigureRequest request;
+    request.bands = {{1e3, 1e6}, {2e6, 3e6}};
+    request.spotsHz = {1e4};
+    request.carrierHz = 1e8;
+    const TraceReport expected = TraceFigures::Compute(kFlat, request);
+    const BandFigures& figures = expected.bands[0];
+
+    const Json& flat = report[0];
+    EXPECT_EQ(flat, Json::parse(R"({"file": "flat.lpt", "points": 2, "first_hz": 1000,
+        "last_hz": 1000000, "error": null, "spot": [{"offset_hz": 10000, "dbc_hz": -100}],
+        "bands": [{"from_hz": 1000, "to_hz": 1000000, "integrated_dbc": )" +
+                                Json(*figures.integratedDbc).dump() + R"(, "phase_rad": )" +
+                                Json(*figures.phaseRad).dump() + R"(, "phase_deg": )" +
+                                Json(*figures.phaseDeg).dump() + R"(, "jitter_s": )" +
+                                Json(*figures.jitterS).dump() + R"(, "residual_fm_hz": )" +
+                                Json(*figures.residualFmHz).dump() +
+                                R"(, "error": null},
+        {"from_hz": 2000000, "to_hz": 3000000, "integrated_dbc": null, "phase_rad": null,
+         "phase_deg": null, "jitter_s": null, "residual_fm_hz": null,
+         "error": "outside the trace"}]})"));
+    // The figures themselves, as a reader of the JSON would check them.
+    EXPECT_NEAR(flat["bands"][0]["integrated_dbc"].get<double>(), -40.0043, 5e-5);
+    EXPECT_NEAR(flat["bands"][0]["phase_rad"].get<double>(), 0.0141351, 5e-8);
+
+    const Json& one = report[1];
+    EXPECT_EQ(one["points"], 1);
+    EXPECT_EQ(one["error"], "fewer than 2 points");
+    EXPECT_EQ(one["spot"], Json::parse(R"([{"offset_hz": 10000, "dbc_hz": null}])"));
+    ASSERT_EQ(one["bands"].size(), 2u);
+    EXPECT_EQ(one["bands"][0]["error"], "fewer than 2 points");
+    EXPECT_TRUE(one["bands"][0]["phase_rad"].is_null());
+
+    const Json& bad = report[2];
+    EXPECT_EQ(bad["file"], "bad.lpt");
+    EXPECT_TRUE(bad["points"].is_null() && bad["first_hz"].is_null());
+    ASSERT_TRUE(bad["error"].is_string());
+    EXPECT_FALSE(bad["error"].get<std::string>().empty());
+
+    EXPECT_EQ(r.err,
+              "quorrel-figures: one.lpt: fewer than 2 points\n"
+              "quorrel-figures: bad.lpt: " +
+                  bad["error"].get<std::string>() + "\n");
+}
+
+TEST_F(QuorrelFiguresTest, CsvHasARowPerTraceAndBandAndAColumnPerDecade) {
+    const auto r = Run({"--format", "csv", "--band", "1k:10k", "--band", "50k:1G", "falling.lpt",
+                        "flat.lpt", "bad.lpt"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0],
+              "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,"
+              "jitter_s,residual_fm_hz,L_1_hz,L_10_hz,L_100_hz,L_1000_hz,L_10000_hz,L_100000_hz,"
+              "L_1000000_hz,L_10000000_hz,L_100000000_hz");
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        rows.push_back(Cells(lines[i]));
+        ASSERT_EQ(rows.back().size(), 20u) << lines[i];
+    }
+
+    // falling.lpt over 1 kHz..10 kHz: the figures read back as the very doubles computed.
+    const BandFigures band = TraceFigures::Band(kFalling, {1e3, 1e4}, std::nullopt);
+    const std::vector<std::string>& first = rows[0];
+    EXPECT_EQ(first[0], "falling.lpt");
+    EXPECT_EQ(first[1], "2");
+    EXPECT_EQ(Read(first[2]), 1e3);
+    EXPECT_EQ(Read(first[3]), 1e5);
+    EXPECT_EQ(Read(first[4]), 1e3);
+    EXPECT_EQ(Read(first[5]), 1e4);
+    EXPECT_EQ(Read(first[6]), *band.integratedDbc);
+    EXPECT_EQ(Read(first[7]), *band.phaseRad);
+    EXPECT_EQ(Read(first[8]), *band.phaseDeg);
+    EXPECT_EQ(first[9], "");  // no carrier, no time jitter
+    EXPECT_EQ(Read(first[10]), *band.residualFmHz);
+    EXPECT_EQ(first[11] + first[12] + first[13], "");  // 1, 10, 100 Hz: below the trace
+    EXPECT_EQ(Read(first[14]), -60);
+    EXPECT_EQ(Read(first[15]), -80);
+    EXPECT_EQ(Read(first[16]), -100);
+    EXPECT_EQ(first[17] + first[18] + first[19], "");
+
+    // The second band is clipped to the trace's end; its spot cells repeat the trace's.
+    EXPECT_EQ(Read(rows[1][4]), 5e4);
+    EXPECT_EQ(Read(rows[1][5]), 1e5);
+    EXPECT_EQ(std::vector(rows[1].begin() + 11, rows[1].end()),
+              std::vector(first.begin() + 11, first.end()));
+
+    EXPECT_EQ(rows[2][0], "flat.lpt");
+    EXPECT_EQ(Read(rows[3][10]), *TraceFigures::Band(kFlat, {5e4, 1e6}, {}).residualFmHz);
+
+    // A trace that cannot be read: a row per band with the band and no figure.
+    EXPECT_EQ(lines[5], "bad.lpt,,,,1000,10000" + std::string(14, ','));
+    EXPECT_EQ(lines[6], "bad.lpt,,,,50000,1e+09" + std::string(14, ','));
+}
+
+TEST_F(QuorrelFiguresTest, TableShowsEachTraceInItsOwnBlockWithUnits) {
+    const auto r = Run({"--carrier", "1G", "flat.lpt", "one.lpt"});
+    EXPECT_EQ(r.exitCode, 1);
+    const BandFigures band = TraceFigures::Band(kFlat, {1e3, 1e6}, 1e9);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 13u) << r.out;
+    EXPECT_EQ(lines[0], "flat.lpt");
+    EXPECT_EQ(lines[1], "  points: 2, from 1000 Hz to 1e+06 Hz");
+    EXPECT_EQ(lines[2], "  offset (Hz)  L (dBc/Hz)");
+    EXPECT_EQ(lines[3], "         1000        -100");
+    EXPECT_EQ(lines[6], "        1e+06        -100");
+    const std::vector<std::string> heading = {"from (Hz)",       "to (Hz)",     "integrated (dBc)",
+                                              "phase (rad)",     "phase (deg)", "jitter (s)",
+                                              "residual FM (Hz)"};
+    std::size_t at = 0;
+    for (const std::string& title : heading) {
+        at = lines[7].find(title, at);
+        ASSERT_NE(at, std::string::npos) << title;
+    }
+    std::istringstream row(lines[8]);
+    std::vector<double> values;
+    for (double v; row >> v;) values.push_back(v);
+    EXPECT_EQ(values, (std::vector<double>{1e3, 1e6, *band.integratedDbc, *band.phaseRad,
+                                           *band.phaseDeg, *band.jitterS, *band.residualFmHz}));
+    // Right-aligned: every row of the grid ends in the same column.
+    EXPECT_EQ(lines[7].size(), lines[8].size());
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "one.lpt");
+    EXPECT_EQ(lines[11], "  points: 1, from 1000 Hz to 1000 Hz");
+    EXPECT_EQ(lines[12], "  no figures: fewer than 2 points");
+}
+
+TEST_F(QuorrelFiguresTest, ExitStatusSaysWhetherEveryTraceGaveItsFigures) {
+    fs::create_directory(tmp.Path() / "good");
+    Write("good/b.LPT", kFlat);
+    Write("good/a.lpt", kFalling);
+    fs::create_directory(tmp.Path() / "empty");
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"flat.lpt", "falling.lpt"}, 0, ""},
+        {{"--band", "2M:3M", "flat.lpt"}, 0, ""},  // a band outside is no failure of the trace
+        {{"good"}, 0, ""},
+        {{"flat.lpt", "one.lpt"}, 1, "quorrel-figures: one.lpt: fewer than 2 points\n"},
+        {{"missing.lpt"}, 1, ""},
+        {{"bad.lpt", "flat.lpt"}, 1, ""},
+        {{"empty", "flat.lpt"}, 0, "quorrel-figures: no trace files (*.lpt) in folder empty\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        if (c.exitCode == 0 || !c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        // A failed load still names its file, once, with a reason after it.
+        if (c.args.back() == "missing.lpt" || c.args[0] == "bad.lpt") {
+            EXPECT_TRUE(r.err.starts_with("quorrel-figures: " + c.args[0] + ": ")) << r.err;
+            EXPECT_GT(r.err.size(), ("quorrel-figures: " + c.args[0] + ": \n").size());
+        }
+    }
+
+    // A name's control characters reach the terminal escaped, in the report's failure line too.
+    const auto escaped = Run({"no\x1b[2J.lpt"});
+    EXPECT_EQ(escaped.exitCode, 1);
+    EXPECT_TRUE(escaped.err.starts_with("quorrel-figures: no\\x1B[2J.lpt: ")) << escaped.err;
+    EXPECT_TRUE(escaped.out.starts_with("no\\x1B[2J.lpt\n")) << escaped.out;
+
+    // A folder stands for its traces in byte order of their names.
+    const Json folder = Json::parse(Run({"--format", "json", "good"}).out);
+    ASSERT_EQ(folder.size(), 2u);
+    EXPECT_EQ(folder[0]["file"], "good/a.lpt");
+    EXPECT_EQ(folder[1]["file"], "good/b.LPT");
+}
+
+TEST_F(QuorrelFiguresTest, FrequenciesTakeTheSuffixesKMG) {
+    const auto r =
+        Run({"--format", "json", "--spot", "12k", "--spot", "1.875M", "--spot=20M", "--spot", "1e6",
+             "--spot", "2.5G", "--spot", "999.5", "--band=1.5k:0.5M", "flat.lpt"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Json trace = Json::parse(r.out)[0];
+    std::vector<double> offsets;
+    for (const Json& spot : trace["spot"]) offsets.push_back(spot["offset_hz"].get<double>());
+    EXPECT_EQ(offsets, (std::vector<double>{12e3, 1.875e6, 20e6, 1e6, 2.5e9, 999.5}));
+    EXPECT_EQ(trace["bands"][0]["from_hz"], 1500.0);
+    EXPECT_EQ(trace["bands"][0]["to_hz"], 5e5);
+}
+
+TEST_F(QuorrelFiguresTest, UsageErrorsExitWith2AndPrintNoReport) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--carrier", "0", "flat.lpt"},
+        {"--carrier", "-1k", "flat.lpt"},
+        {"--carrier", "1m", "flat.lpt"},
+        {"--carrier", "10K", "flat.lpt"},
+        {"--carrier", "10 k", "flat.lpt"},
+        {"--carrier", "inf", "flat.lpt"},
+        {"--carrier", "1e400", "flat.lpt"},
+        {"--carrier", "flat.lpt"},
+        {"--spot", "", "flat.lpt"},
+        {"--spot", "12kHz", "flat.lpt"},
+        {"--spot", "-5", "flat.lpt"},
+        {"--band", "2k:1k", "flat.lpt"},
+        {"--band", "1k:1k", "flat.lpt"},
+        {"--band", "1k", "flat.lpt"},
+        {"--band", "1k:2k:3k", "flat.lpt"},
+        {"--band", ":2k", "flat.lpt"},
+        {"--format", "xml", "flat.lpt"},
+        {"--format"},
+        {"--verbose", "flat.lpt"},
+        {"", "flat.lpt"},
+        {"flat.lpt", ""},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const auto r = Run(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("quorrel-figures: ")) << r.err;
+        EXPECT_NE(r.err.find("\n\nUsage: quorrel-figures"), std::string::npos) << r.err;
+    }
+    const auto help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: quorrel-figures")) << help.out;
+}
+
+#ifndef _WIN32
+TEST_F(QuorrelFiguresTest, ReportThatCannotBeWrittenIsAFailure) {
+    const std::string command = ProgramRun::Quote(QUORREL_FIGURES_PROGRAM) + " " +
+                                ProgramRun::Quote(tmp / "flat.lpt") + " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+TEST_F(QuorrelFiguresTest, JsonNamesAFileThatIsNotUtf8) {
+    const std::string name = "caf\xe9.lpt";  // Latin-1, as an old folder may hold
+    Write(name, kFlat);
+    const auto r = Run({"--format", "json", name});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const Json report = Json::parse(r.out);
+    EXPECT_EQ(report[0]["file"], "caf\xef\xbf\xbd.lpt");  // the stray byte as U+FFFD
+    EXPECT_EQ(report[0]["points"], 2);
+}
+#endif
+
+}  // namespace
