@@ -314,15 +314,18 @@ TEST_F(QuorrelConvertTest, FolderTypedInAnotherCaseAndFileUsedAsAFolder) {
               "Loading: x.lpt/...Fail!\n\n"
               "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "n5000" / "RUN.csv")), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "n5000" / "RUN.csv")),
+              CsvText::Format(kPoints));
     EXPECT_FALSE(fs::exists(tmp.Path() / ".csv"));
     EXPECT_FALSE(fs::exists(tmp.Path() / "X.csv"));
 }
 
-#ifndef _WIN32
 // Each failure gives one line on standard error, right after the log that ends in its
 // "...Fail!": "quorrel-convert: PATH: reason", PATH as the log names it.
 TEST_F(QuorrelConvertTest, EveryFailureSaysWhyOnStandardErrorAsItHappens) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the program is started with fork, some cases as another user";
+#else
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -375,9 +378,14 @@ TEST_F(QuorrelConvertTest, EveryFailureSaysWhyOnStandardErrorAsItHappens) {
         EXPECT_NE(r.out.find("file(s) processed with 1 error(s). Operation Completed.\n"),
                   std::string::npos);
     }
+#endif
 }
 
 TEST_F(QuorrelConvertTest, AnUnreadableFolderSaysWhyAndTheOtherPathsAreConverted) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "a folder nobody may read is a Unix permission, tried as another user through fork";
+#else
     fs::permissions(tmp.Path(), fs::perms::all, fs::perm_options::add);
     fs::create_directory(tmp.Path() / "closed");
     fs::permissions(tmp.Path() / "closed", fs::perms::none);
@@ -393,9 +401,13 @@ TEST_F(QuorrelConvertTest, AnUnreadableFolderSaysWhyAndTheOtherPathsAreConverted
     EXPECT_EQ(r.out,
               "Loading: a.lpt...Done\nSaving: A.csv...Done\n\n"
               "\n1 file(s) processed with 0 error(s). Operation Completed.\n");
+#endif
 }
 
 TEST_F(QuorrelConvertTest, AReaderThatGoesAwayLeavesTheConversionWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a reader that goes away is a pipe closed under the program, started with fork";
+#else
     // Far more log than one buffer holds, so that writes fail while files remain.
     fs::create_directory(tmp.Path() / "traces");
     const std::string stem(150, 'r');
@@ -411,9 +423,13 @@ TEST_F(QuorrelConvertTest, AReaderThatGoesAwayLeavesTheConversionWhole) {
         EXPECT_TRUE(fs::exists(tmp.Path() / "traces" / (Upper(stem) + std::to_string(i) + ".csv")))
             << i;
     }
+#endif
 }
 
 TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSummary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the address space is limited with setrlimit in a forked child";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #elif defined(__has_feature)
@@ -450,7 +466,7 @@ TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSumma
     EXPECT_NE(r.out.substr(at + summary.size(), 2), "0 ");
     EXPECT_EQ(r.out.substr(r.out.size() - 24), "). Operation Completed.\n");
     EXPECT_NE(r.err.find(": not enough memory\n"), std::string::npos);
-}
 #endif
+}
 
 }  // namespace

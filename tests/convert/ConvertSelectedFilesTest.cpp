@@ -291,10 +291,12 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
     }
 }
 
-#ifndef _WIN32
 // The save replaces a link at the CSV's name, so a link that points to the trace is no reason
 // to refuse: the trace stays as it was.
 TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#else
     const std::string trace = In(traces, "run.lpt");
     WriteTrace(trace);
     const std::string before = ReadFile(trace);
@@ -306,8 +308,8 @@ TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
     EXPECT_FALSE(fs::is_symlink(traces / "RUN.csv"));
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
     EXPECT_EQ(ReadFile(trace), before);
-}
 #endif
+}
 
 TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirstStays) {
     const std::string first = In(traces, "run.lpt");
@@ -381,10 +383,12 @@ TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
     EXPECT_FALSE(fs::exists(traces / "A.csv"));
 }
 
-#ifndef _WIN32
 // Names may hold any byte but "/" here: line feeds and escape sequences must not reach the log
 // as they are, while every other byte, UTF-8 included, stands unchanged.
 TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters, \"\\\" or \":\"";
+#else
     const std::string forged = "run\n\x1b[2J\x7f\x01 \xC3\xA9\\";
     const std::string escaped = "run\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
     const std::string escapedUpper = "RUN\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
@@ -416,7 +420,7 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
               host.events.end());
     ASSERT_EQ(host.failures.size(), 1u);
     EXPECT_EQ(host.failures[0].rfind(missing + ": ", 0), 0u);
-}
 #endif
+}
 
 }  // namespace

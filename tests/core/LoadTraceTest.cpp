@@ -558,8 +558,10 @@ TEST_F(LoadTraceTest, LastErrorSaysWhyTheLoadFailed) {
     EXPECT_EQ(trace.LastError(), "");
 }
 
-#ifndef _WIN32
 TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file nobody may read is a Unix permission";
+#else
     TraceBuilder().Block({.points = kA}).Write(dir / "locked.lpt");
     fs::permissions(dir.Path() / "locked.lpt", fs::perms::none);
     if (geteuid() == 0) {
@@ -568,7 +570,7 @@ TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
         EXPECT_FALSE(LoadPath(dir / "locked.lpt"));
         EXPECT_EQ(trace.LastError(), "Permission denied");
     }
-}
 #endif
+}
 
 }  // namespace
