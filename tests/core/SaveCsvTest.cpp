@@ -45,7 +45,7 @@ struct Outcome {
     std::string reason;
 };
 
-[[maybe_unused]] Outcome Save(const CTraceData& trace, const std::string& path) {
+Outcome Save(const CTraceData& trace, const std::string& path) {
     const bool saved = trace.SaveCsv(path.c_str());
     return {saved, trace.LastError()};
 }
@@ -187,7 +187,8 @@ constexpr bool kSanitized = false;
 
 TEST_F(SaveCsvTest, FailedSaveSaysWhyAndChangesNothing) {
 #ifdef _WIN32
-    GTEST_SKIP() << "its cases are Unix files (a pipe, a socket) and Unix permissions";
+    GTEST_SKIP() << "its cases are Unix files and permissions; FailedSaveOnWindowsSaysWhy has the "
+                    "ones Windows knows";
 #else
     fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
@@ -258,6 +259,42 @@ TEST_F(SaveCsvTest, FailedSaveSaysWhyAndChangesNothing) {
     EXPECT_EQ(trace.LastError(), "");
 #endif
 }
+
+#ifdef _WIN32
+// The failures of the Unix table above that Windows knows too. A read-only file is one that the
+// saving user may not write, as the leg that runs this suite under Wine runs it as an ordinary
+// user.
+TEST_F(SaveCsvTest, FailedSaveOnWindowsSaysWhy) {
+    fs::create_directory(dir.Path() / "folder.csv");
+    WriteBytes(dir / "readonly.csv", {'o', 'l', 'd'});
+    fs::permissions(dir.Path() / "readonly.csv",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::set<std::string> before = Listing(dir.Path());
+    trace.points = {{1.0f, 1}};
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "No such file or directory"},
+        {dir / "missing/out.csv", "No such file or directory"},
+        {dir / "folder.csv", "Is a directory"},
+        {dir / "readonly.csv", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = Save(trace, c.path);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, c.reason);
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Listing(dir.Path()), before);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "folder.csv"));
+    EXPECT_EQ(ReadFile(dir / "readonly.csv"), "old");
+    fs::permissions(dir.Path() / "readonly.csv", fs::perms::owner_write, fs::perm_options::add);
+}
+#endif
 
 TEST_F(SaveCsvTest, LinkAtTheNameIsReplacedAndWhatItNamedIsUntouched) {
 #ifdef _WIN32
