@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "Utf8Path.h"
+
 const char* CommandLine::Usage() {
     return "Usage: quorrel-convert [--output-dir DIR] PATH...\n"
            "Converts binary trace files (.lpt) into CSV files, one after another, and prints\n"
@@ -59,7 +61,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     if (line.paths.empty()) return fail("no PATH given");
     if (outputDirGiven) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(line.outputDir, ec)) {
+        if (!std::filesystem::is_directory(Utf8Path::ToPath(line.outputDir), ec)) {
             return fail("--output-dir: no such folder: " + line.outputDir);
         }
     }

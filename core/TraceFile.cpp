@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #include "Utf8Path.h"
 
@@ -80,7 +81,14 @@ bool TraceFile::Open(const std::string& path, std::string& reason) {
 #endif
     if (fd < 0) {
         const int error = errno;
-#ifndef _WIN32
+#ifdef _WIN32
+        // Windows refuses to open a folder as a file ("Permission denied"): say what it is.
+        std::error_code ec;
+        if (error == EACCES && std::filesystem::is_directory(native, ec)) {
+            reason = KindOf(_S_IFDIR);
+            return false;
+        }
+#else
         // A socket cannot be opened at all: say what it is rather than "No such device".
         struct stat st;
         if (error == ENXIO && ::stat(native.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {

@@ -14,7 +14,8 @@ public:
     };
 
     // Runs `program` with `args` in the folder `dir`; its standard output and standard error are
-    // caught in files in `dir`, read back and removed.
+    // caught in files in `dir`, read back and removed. On Windows their "\r\n" line ends are read
+    // back as "\n", as the C runtime's text mode wrote them for "\n".
     static Result Run(const std::string& program, const std::filesystem::path& dir,
                       const std::vector<std::string>& args);
 

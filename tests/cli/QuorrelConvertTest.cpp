@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ProgramRun.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -33,7 +35,7 @@ const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {10.0f, -80000}};
 void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points = kPoints) {
     struct TraceBuilder::Block block;
     block.points = points;
-    TraceBuilder().Block(block).Write(path.string());
+    TraceBuilder().Block(block).Write(Utf8Path::FromPath(path));
 }
 
 // The reason on the line "quorrel-convert: PATH: reason" of `err`; empty when there is none.
@@ -131,8 +133,8 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
     fs::create_directories(traces / "sub.lpt");
     WriteTrace(traces / "B.lpt");
     WriteTrace(traces / "a.lpt", {{2.0f, 1}});
-    WriteBytes((traces / "c.Lpt").string(), {'n', 'o', 'p', 'e'});
-    WriteBytes((traces / "notes.txt").string(), {'k', 'e', 'e', 'p'});
+    WriteBytes(Utf8Path::FromPath(traces / "c.Lpt"), {'n', 'o', 'p', 'e'});
+    WriteBytes(Utf8Path::FromPath(traces / "notes.txt"), {'k', 'e', 'e', 'p'});
     WriteTrace(traces / "a.lpt.bak");
     WriteTrace(traces / "sub.lpt" / "deep.lpt");
 
@@ -149,10 +151,10 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
     EXPECT_NE(FailureReason(r.err, "traces/c.Lpt"), "");
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // that line alone
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((traces / "B.csv").string()), CsvText::Format(kPoints));
-    EXPECT_EQ(ReadFile((traces / "A.csv").string()), CsvText::Format({{2.0f, 1}}));
-    EXPECT_EQ(ReadFile((traces / "notes.txt").string()), "keep");
-    EXPECT_EQ(ReadFile((traces / "c.Lpt").string()), "nope");
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "B.csv")), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "A.csv")), CsvText::Format({{2.0f, 1}}));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "notes.txt")), "keep");
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(traces / "c.Lpt")), "nope");
     EXPECT_FALSE(fs::exists(traces / "C.csv"));
     EXPECT_FALSE(fs::exists(traces / "A.LPT.csv"));
     EXPECT_FALSE(fs::exists(traces / "sub.lpt" / "DEEP.csv"));
@@ -203,7 +205,8 @@ TEST_F(QuorrelConvertTest, OutputDirTakesTheCsvsAndTheLogShowsItsPath) {
               "Loading: traces/run1.lpt...Done\nSaving: out/RUN1.csv...Done\n\n"
               "\n1 file(s) processed with 0 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(ReadFile((tmp.Path() / "out" / "RUN1.csv").string()), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "out" / "RUN1.csv")),
+              CsvText::Format(kPoints));
     EXPECT_FALSE(fs::exists(traces / "RUN1.csv"));
 }
 
@@ -249,7 +252,7 @@ TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
 TEST_F(QuorrelConvertTest, TraceThatWouldBeItsOwnOutputIsLeftAlone) {
     fs::create_directory(tmp.Path() / "run.lpt");
     WriteTrace(tmp.Path() / "run.lpt" / "X.csv");
-    const std::string before = ReadFile((tmp.Path() / "run.lpt" / "X.csv").string());
+    const std::string before = ReadFile(Utf8Path::FromPath(tmp.Path() / "run.lpt" / "X.csv"));
 
     const Result r = Run({"run.lpt/X.csv"});
 
@@ -257,7 +260,42 @@ TEST_F(QuorrelConvertTest, TraceThatWouldBeItsOwnOutputIsLeftAlone) {
               "Loading: run.lpt/X.csv...Done\nSaving: RUN.LPT/X.csv...Fail!\n\n"
               "\n1 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((tmp.Path() / "run.lpt" / "X.csv").string()), before);
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "run.lpt" / "X.csv")), before);
+}
+
+TEST_F(QuorrelConvertTest, TracesNamedInAnyScriptAreSavedUnderTheirOwnNames) {
+    // µ, Cyrillic and CJK letters, in names inside a folder argument and in one given directly.
+    const fs::path folder = tmp.Path() / Utf8Path::ToPath("Messungen µ");
+    fs::create_directory(folder);
+    WriteTrace(folder / Utf8Path::ToPath("µ-run.lpt"));
+    WriteTrace(folder / Utf8Path::ToPath("Мера.lpt"), {{2.0f, 1}});
+    WriteTrace(folder / Utf8Path::ToPath("测量.LPT"), {{3.0f, 2}});
+    WriteTrace(tmp.Path() / Utf8Path::ToPath("Проба 試料.lpt"), {{4.0f, 3}});
+
+    const Result r = Run({"Messungen µ", "Проба 試料.lpt"});
+
+    EXPECT_EQ(r.out,
+              "Loading: Messungen µ/µ-run.lpt...Done\nSaving: MESSUNGEN µ/µ-RUN.csv...Done\n\n"
+              "Loading: Messungen µ/Мера.lpt...Done\nSaving: MESSUNGEN µ/Мера.csv...Done\n\n"
+              "Loading: Messungen µ/测量.LPT...Done\nSaving: MESSUNGEN µ/测量.csv...Done\n\n"
+              "Loading: Проба 試料.lpt...Done\nSaving: Проба 試料.csv...Done\n\n"
+              "\n4 file(s) processed with 0 error(s). Operation Completed.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exitCode, 0);
+    const struct {
+        fs::path csv;
+        std::vector<TracePoint> points;
+    } outputs[] = {
+        {folder / Utf8Path::ToPath("µ-RUN.csv"), kPoints},
+        {folder / Utf8Path::ToPath("Мера.csv"), {{2.0f, 1}}},
+        {folder / Utf8Path::ToPath("测量.csv"), {{3.0f, 2}}},
+        {tmp.Path() / Utf8Path::ToPath("Проба 試料.csv"), {{4.0f, 3}}},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(Utf8Path::FromPath(output.csv));
+        EXPECT_EQ(ReadFile(Utf8Path::FromPath(output.csv)), CsvText::Format(output.points));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 6);
 }
 
 // A folder typed in another case is listed under its own spelling, so that each trace opens as
@@ -276,15 +314,18 @@ TEST_F(QuorrelConvertTest, FolderTypedInAnotherCaseAndFileUsedAsAFolder) {
               "Loading: x.lpt/...Fail!\n\n"
               "\n2 file(s) processed with 1 error(s). Operation Completed.\n");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(ReadFile((tmp.Path() / "n5000" / "RUN.csv").string()), CsvText::Format(kPoints));
+    EXPECT_EQ(ReadFile(Utf8Path::FromPath(tmp.Path() / "n5000" / "RUN.csv")),
+              CsvText::Format(kPoints));
     EXPECT_FALSE(fs::exists(tmp.Path() / ".csv"));
     EXPECT_FALSE(fs::exists(tmp.Path() / "X.csv"));
 }
 
-#ifndef _WIN32
 // Each failure gives one line on standard error, right after the log that ends in its
 // "...Fail!": "quorrel-convert: PATH: reason", PATH as the log names it.
 TEST_F(QuorrelConvertTest, EveryFailureSaysWhyOnStandardErrorAsItHappens) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the program is started with fork, some cases as another user";
+#else
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -337,9 +378,14 @@ TEST_F(QuorrelConvertTest, EveryFailureSaysWhyOnStandardErrorAsItHappens) {
         EXPECT_NE(r.out.find("file(s) processed with 1 error(s). Operation Completed.\n"),
                   std::string::npos);
     }
+#endif
 }
 
 TEST_F(QuorrelConvertTest, AnUnreadableFolderSaysWhyAndTheOtherPathsAreConverted) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "a folder nobody may read is a Unix permission, tried as another user through fork";
+#else
     fs::permissions(tmp.Path(), fs::perms::all, fs::perm_options::add);
     fs::create_directory(tmp.Path() / "closed");
     fs::permissions(tmp.Path() / "closed", fs::perms::none);
@@ -355,9 +401,13 @@ TEST_F(QuorrelConvertTest, AnUnreadableFolderSaysWhyAndTheOtherPathsAreConverted
     EXPECT_EQ(r.out,
               "Loading: a.lpt...Done\nSaving: A.csv...Done\n\n"
               "\n1 file(s) processed with 0 error(s). Operation Completed.\n");
+#endif
 }
 
 TEST_F(QuorrelConvertTest, AReaderThatGoesAwayLeavesTheConversionWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a reader that goes away is a pipe closed under the program, started with fork";
+#else
     // Far more log than one buffer holds, so that writes fail while files remain.
     fs::create_directory(tmp.Path() / "traces");
     const std::string stem(150, 'r');
@@ -373,9 +423,13 @@ TEST_F(QuorrelConvertTest, AReaderThatGoesAwayLeavesTheConversionWhole) {
         EXPECT_TRUE(fs::exists(tmp.Path() / "traces" / (Upper(stem) + std::to_string(i) + ".csv")))
             << i;
     }
+#endif
 }
 
 TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSummary) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the address space is limited with setrlimit in a forked child";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
 #elif defined(__has_feature)
@@ -412,7 +466,7 @@ TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSumma
     EXPECT_NE(r.out.substr(at + summary.size(), 2), "0 ");
     EXPECT_EQ(r.out.substr(r.out.size() - 24), "). Operation Completed.\n");
     EXPECT_NE(r.err.find(": not enough memory\n"), std::string::npos);
-}
 #endif
+}
 
 }  // namespace

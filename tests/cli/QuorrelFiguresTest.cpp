@@ -310,15 +310,21 @@ TEST_F(QuorrelFiguresTest, UsageErrorsExitWith2AndPrintNoReport) {
     EXPECT_TRUE(help.out.starts_with("Usage: quorrel-figures")) << help.out;
 }
 
-#ifndef _WIN32
 TEST_F(QuorrelFiguresTest, ReportThatCannotBeWrittenIsAFailure) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev/full is a Unix device file";
+#else
     const std::string command = ProgramRun::Quote(QUORREL_FIGURES_PROGRAM) + " " +
                                 ProgramRun::Quote(tmp / "flat.lpt") + " >/dev/full 2>/dev/null";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+#endif
 }
 
 TEST_F(QuorrelFiguresTest, JsonNamesAFileThatIsNotUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names are Unicode: a name cannot be bytes that are not UTF-8";
+#else
     const std::string name = "caf\xe9.lpt";  // Latin-1, as an old folder may hold
     Write(name, kFlat);
     const auto r = Run({"--format", "json", name});
@@ -326,7 +332,7 @@ TEST_F(QuorrelFiguresTest, JsonNamesAFileThatIsNotUtf8) {
     const Json report = Json::parse(r.out);
     EXPECT_EQ(report[0]["file"], "caf\xef\xbf\xbd.lpt");  // the stray byte as U+FFFD
     EXPECT_EQ(report[0]["points"], 2);
-}
 #endif
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "ScriptedHost.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "WarningHook.h"
 
 namespace {
@@ -148,7 +149,8 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
         EXPECT_EQ(host.failures.size(), static_cast<std::size_t>(summary.errorCount));
         // A CSV is on disk exactly when the log says it was saved.
         for (const char* csv : {"A.csv", "B.csv", "C.csv"}) {
-            if (log.find(Upper(tmp.Path().string()) + "/" + csv + "...Done") != std::string::npos) {
+            if (log.find(Upper(Utf8Path::FromPath(tmp.Path() / "")) + csv + "...Done") !=
+                std::string::npos) {
                 EXPECT_EQ(ReadFile(tmp / csv), CsvText::Format(points)) << csv;
             } else {
                 EXPECT_FALSE(fs::exists(tmp.Path() / csv)) << csv;

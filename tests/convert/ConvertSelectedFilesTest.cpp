@@ -17,9 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// `path` as UTF-8, with "/" between its parts.
+std::string Generic(const fs::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The path of `name` inside `folder` as the run sees it, with "/" between.
 std::string In(const fs::path& folder, const std::string& name) {
-    return folder.generic_string() + "/" + name;
+    return Generic(folder) + "/" + name;
 }
 
 const std::vector<TracePoint> kPoints = {{1000.0f, -98765}, {2000.0f, -101250}};
@@ -61,7 +67,7 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
     ConvertSelectedFiles(host);
 
     const std::string loading1 = "Loading: " + run1;
-    const std::string saving1 = "Saving: " + Upper(traces.generic_string()) + "/RUN1.csv";
+    const std::string saving1 = "Saving: " + Upper(Generic(traces)) + "/RUN1.csv";
     const std::string loading2 = "Loading: " + run2;
     const std::vector<std::string> expectedShown = {
         "",
@@ -114,7 +120,7 @@ TEST_F(ConvertSelectedFilesTest, CancelledSelectionReplacesTheLogAndASecondRunSt
     const ConvertSummary second = ConvertSelectedFiles(host, {});
     EXPECT_EQ(host.shown.front(), "");
     EXPECT_EQ(host.LastLog(),
-              "Loading: " + good + "...Done\r\nSaving: " + Upper(traces.generic_string()) +
+              "Loading: " + good + "...Done\r\nSaving: " + Upper(Generic(traces)) +
                   "/GOOD.csv...Done\r\n\r\n" +
                   "\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
     EXPECT_EQ(second.filesProcessed, 1);
@@ -198,7 +204,7 @@ TEST_F(ConvertSelectedFilesTest, FailedSavesAreCountedAndTheRunGoesOn) {
 
     const ConvertSummary summary = ConvertSelectedFiles(host, {});
 
-    const std::string folder = Upper(traces.generic_string());
+    const std::string folder = Upper(Generic(traces));
     EXPECT_EQ(host.LastLog(),
               "Loading: " + a + "...Done\r\nSaving: " + folder + "/A.csv...Fail!\r\n\r\n" +  //
                   "Loading: " + b + "...Done\r\nSaving: b.csv...Fail!\r\n\r\n" + "Loading: " + c +
@@ -258,7 +264,7 @@ TEST_F(ConvertSelectedFilesTest, AutomaticNameWithoutADotInTheFileNameStaysBesid
 
     ConvertSelectedFiles(host);
 
-    const std::string shownFolder = Upper(folder.generic_string());
+    const std::string shownFolder = Upper(Generic(folder));
     EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/TRACE.csv...Done"),
               std::string::npos);
     EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/OTHER.csv...Done"),
@@ -282,8 +288,7 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
         const ConvertSummary summary = ConvertSelectedFiles(host, {});
         EXPECT_EQ(host.LastLog(),
                   "Loading: " + trace + "...Done\r\nSaving: " +
-                      (prompt ? "X.csv" : Upper(folder.generic_string()) + "/X.csv") +
-                      "...Fail!\r\n\r\n" +
+                      (prompt ? "X.csv" : Upper(Generic(folder)) + "/X.csv") + "...Fail!\r\n\r\n" +
                       "\r\n1 file(s) processed with 1 error(s). Operation Completed.\r\n");
         EXPECT_EQ(summary.errorCount, 1);
         EXPECT_EQ(ReadFile(trace), before);
@@ -294,10 +299,12 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
     }
 }
 
-#ifndef _WIN32
 // The save replaces a link at the CSV's name, so a link that points to the trace is no reason
 // to refuse: the trace stays as it was.
 TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#else
     const std::string trace = In(traces, "run.lpt");
     WriteTrace(trace);
     const std::string before = ReadFile(trace);
@@ -309,8 +316,8 @@ TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
     EXPECT_FALSE(fs::is_symlink(traces / "RUN.csv"));
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
     EXPECT_EQ(ReadFile(trace), before);
-}
 #endif
+}
 
 TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirstStays) {
     const std::string first = In(traces, "run.lpt");
@@ -377,17 +384,19 @@ TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
     WriteTrace(a);
     host.selection = std::vector<std::string>{a};
 
-    ConvertSelectedFiles(host, {.outputFolder = out.generic_string() + "/"});
+    ConvertSelectedFiles(host, {.outputFolder = Generic(out) + "/"});
 
     EXPECT_NE(host.LastLog().find("Saving: " + In(out, "A.csv") + "...Done"), std::string::npos);
     EXPECT_EQ(ReadFile(In(out, "A.csv")), Csv());
     EXPECT_FALSE(fs::exists(traces / "A.csv"));
 }
 
-#ifndef _WIN32
 // Names may hold any byte but "/" here: line feeds and escape sequences must not reach the log
 // as they are, while every other byte, UTF-8 included, stands unchanged.
 TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold control characters, \"\\\" or \":\"";
+#else
     const std::string forged = "run\n\x1b[2J\x7f\x01 \xC3\xA9\\";
     const std::string escaped = "run\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
     const std::string escapedUpper = "RUN\\x0A\\x1B[2J\\x7F\\x01 \xC3\xA9\\";
@@ -424,7 +433,7 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
         if (e.rfind("loaded:", 0) == 0) loaded.push_back(e.substr(7));
     }
     EXPECT_EQ(loaded, (std::vector<std::string>{good, other}));
-}
 #endif
+}
 
 }  // namespace

@@ -61,10 +61,12 @@ TEST(FileLookupTest, MatchesEachPartWithoutRegardToCasePreferringExactMatches) {
     EXPECT_EQ(FileLookup::Resolve(""), std::nullopt);
 }
 
-#ifndef _WIN32
 // With two links to their own folder, "a" and "A", each level of "a/A/a/..." has two spellings
 // that exist. One is taken per level, so 24 levels are 24 steps, not 2^24 tries.
 TEST(FileLookupTest, TakesOneSpellingPerLevel) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#else
     TempDir dir;
     if (!TellsCaseApart(dir)) GTEST_SKIP() << "this file system does not tell case apart";
     fs::create_directory_symlink(".", dir.Path() / "a");
@@ -74,7 +76,7 @@ TEST(FileLookupTest, TakesOneSpellingPerLevel) {
     for (int level = 0; level < 24; ++level) deep += level % 2 == 0 ? "a/" : "A/";
     EXPECT_EQ(FileLookup::Resolve(dir / (deep + "missing.lpt")), std::nullopt);
     EXPECT_EQ(FileLookup::Resolve(dir / (deep + "RUN.LPT")), dir / (deep + "Run.lpt"));
-}
 #endif
+}
 
 }  // namespace

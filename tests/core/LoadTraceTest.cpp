@@ -15,6 +15,7 @@
 #include "CTraceData.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "WarningHook.h"
 
 #ifndef _WIN32
@@ -82,22 +83,17 @@ TEST_F(LoadTraceTest, NameCheckWorksOnTheCallersStringUpperCasedInPlace) {
         bool loads;
     };
     const Case cases[] = {
-        {"trace.lpt", "trace.lpt", true},
-        {"Mixed.Lpt", "Mixed.Lpt", true},
+        {"trace.lpt", "trace.lpt", true},         {"Mixed.Lpt", "Mixed.Lpt", true},
         {"run.lpt/a.dat", "run.lpt/a.dat", true},  // ".LPT" only in a folder name
         {"old.lpt.bak", "old.lpt.bak", true},      // anywhere in the path
-        {"tr\xe4"
-         "ce.lpt",
-         "tr\xe4"
-         "ce.lpt",
-         true},                           // only ASCII letters change
-        {"trace.lp", "trace.lp", false},  // the file exists, the name fails
+        {"träce.lpt", "träce.lpt", true},          // only ASCII letters change
+        {"trace.lp", "trace.lp", false},           // the file exists, the name fails
         {"trace.lpt", "trace.l p t", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
         TempDir folder;
-        fs::create_directories(fs::path(folder / c.file).parent_path());
+        fs::create_directories(Utf8Path::ToPath(folder / c.file).parent_path());
         TraceBuilder().Block({.points = kA}).Write(folder / c.file);
         trace.points = kEarlier;
         shown.clear();
@@ -118,7 +114,7 @@ TEST_F(LoadTraceTest, NullPathShowsTheNameBox) {
 
 TEST_F(LoadTraceTest, FileThatCannotBeOpenedFailsSilently) {
     EXPECT_FALSE(LoadPath(dir / "missing.lpt"));
-    fs::create_directory(dir / "folder.lpt");
+    fs::create_directory(dir.Path() / "folder.lpt");
     EXPECT_FALSE(LoadPath(dir / "folder.lpt"));
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(trace.points, kEarlier);
@@ -458,13 +454,13 @@ TEST_F(LoadTraceTest, LastErrorSaysWhyTheLoadFailed) {
         {"name without the extension",
          [written](const TempDir& f) {
              written(f, TraceBuilder().Block({.points = kA}));
-             fs::rename(f / "trace.lpt", f / "trace.txt");
+             fs::rename(f.Path() / "trace.lpt", f.Path() / "trace.txt");
              return f / "trace.txt";
          },
          "the name does not contain \".LPT\""},
         {"a folder",
          [](const TempDir& f) {
-             fs::create_directory(f / "folder.lpt");
+             fs::create_directory(f.Path() / "folder.lpt");
              return f / "folder.lpt";
          },
          "not a regular file: a folder"},
@@ -562,8 +558,10 @@ TEST_F(LoadTraceTest, LastErrorSaysWhyTheLoadFailed) {
     EXPECT_EQ(trace.LastError(), "");
 }
 
-#ifndef _WIN32
 TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file nobody may read is a Unix permission";
+#else
     TraceBuilder().Block({.points = kA}).Write(dir / "locked.lpt");
     fs::permissions(dir.Path() / "locked.lpt", fs::perms::none);
     if (geteuid() == 0) {
@@ -572,7 +570,7 @@ TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
         EXPECT_FALSE(LoadPath(dir / "locked.lpt"));
         EXPECT_EQ(trace.LastError(), "Permission denied");
     }
-}
 #endif
+}
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "CsvText.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "WarningHook.h"
 
 #ifndef _WIN32
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        names.insert(Utf8Path::FromPath(entry.path().filename()));
     }
     return names;
 }
@@ -182,8 +183,13 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
+#endif  // _WIN32
 
 TEST_F(SaveCsvTest, FailedSaveSaysWhyAndChangesNothing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "its cases are Unix files and permissions; FailedSaveOnWindowsSaysWhy has the "
+                    "ones Windows knows";
+#else
     fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
@@ -251,9 +257,49 @@ TEST_F(SaveCsvTest, FailedSaveSaysWhyAndChangesNothing) {
     // A save that succeeds clears the reason of the one before.
     EXPECT_TRUE(trace.SaveCsv((dir / "out.csv").c_str()));
     EXPECT_EQ(trace.LastError(), "");
+#endif
 }
 
+#ifdef _WIN32
+// The failures of the Unix table above that Windows knows too. A read-only file is one that the
+// saving user may not write, as the leg that runs this suite under Wine runs it as an ordinary
+// user.
+TEST_F(SaveCsvTest, FailedSaveOnWindowsSaysWhy) {
+    fs::create_directory(dir.Path() / "folder.csv");
+    WriteBytes(dir / "readonly.csv", {'o', 'l', 'd'});
+    fs::permissions(dir.Path() / "readonly.csv",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::set<std::string> before = Listing(dir.Path());
+    trace.points = {{1.0f, 1}};
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"", "No such file or directory"},
+        {dir / "missing/out.csv", "No such file or directory"},
+        {dir / "folder.csv", "Is a directory"},
+        {dir / "readonly.csv", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome outcome = Save(trace, c.path);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.reason, c.reason);
+    }
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(Listing(dir.Path()), before);
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "folder.csv"));
+    EXPECT_EQ(ReadFile(dir / "readonly.csv"), "old");
+    fs::permissions(dir.Path() / "readonly.csv", fs::perms::owner_write, fs::perm_options::add);
+}
+#endif
+
 TEST_F(SaveCsvTest, LinkAtTheNameIsReplacedAndWhatItNamedIsUntouched) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need administrator rights or developer mode on Windows";
+#else
     const fs::path out = dir.Path() / "out";
     fs::create_directories(out / "sub");
     WriteBytes(dir / "victim.txt", {'v'});
@@ -279,15 +325,21 @@ TEST_F(SaveCsvTest, LinkAtTheNameIsReplacedAndWhatItNamedIsUntouched) {
     ASSERT_TRUE(trace.SaveCsv((dir / "linked/A.csv").c_str())) << trace.LastError();
     EXPECT_EQ(ReadFile((out / "A.csv").string()), csv);
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "linked"));
+#endif
 }
 
+#ifndef _WIN32
 struct stat Status(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
     return status;
 }
+#endif
 
 TEST_F(SaveCsvTest, ReplacedFileKeepsItsModeOwnerAndHardLinks) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file's Unix mode and owner, read with lstat, do not exist on Windows";
+#else
     trace.points = {{1.0f, 1}};
     const std::string csv = CsvText::Format(trace.points);
     const bool root = geteuid() == 0;
@@ -321,11 +373,15 @@ TEST_F(SaveCsvTest, ReplacedFileKeepsItsModeOwnerAndHardLinks) {
     }
     EXPECT_EQ(Listing(dir.Path()).size(), root ? 4u : 3u);
     if (!root) GTEST_SKIP() << "another user's file can be made only by root";
+#endif
 }
 
 // A folder that refuses a new file, or a file whose owner the saving user cannot give a new
 // one: the writable file is written in place.
 TEST_F(SaveCsvTest, WritableFileThatARenameCouldNotKeepIsWrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder that refuses new files and another owner's file are Unix permissions";
+#else
     fs::permissions(dir.Path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     trace.points = {{1.0f, 1}};
@@ -355,12 +411,16 @@ TEST_F(SaveCsvTest, WritableFileThatARenameCouldNotKeepIsWrittenInPlace) {
         ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     }
     if (geteuid() != 0) GTEST_SKIP() << "a file of another owner can be made only by root";
+#endif
 }
 
 // A disk that fills up while the file is written: the child process may write only a few bytes
 // to any file, so the error shows in the first write (a small trace) or after several (a large
 // one). A file with a second hard link is written in place, and fails all the same.
 TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full disk is simulated with fork and a file size limit, which Windows lacks";
+#else
     struct Case {
         int points;
         rlim_t limit;
@@ -388,6 +448,7 @@ TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
             EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.csv", "twin.csv"}));
         }
     }
+#endif
 }
 
 #ifdef __linux__
@@ -401,8 +462,13 @@ bool HoldsNewFileIn(pid_t pid, const fs::path& folder, const std::string& except
     }
     return false;
 }
+#endif
 
+#if defined(__linux__) || defined(_WIN32)
 TEST_F(SaveCsvTest, SaveKilledMidWriteLeavesNoFileBehind) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the save is killed mid-write in a forked child and watched through /proc";
+#else
     const std::string target = dir / "out.csv";
     WriteBytes(target, {'o', 'l', 'd'});
     trace.points = TraceBuilder::Curve(2'000'000);
@@ -426,9 +492,8 @@ TEST_F(SaveCsvTest, SaveKilledMidWriteLeavesNoFileBehind) {
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.csv"});
     const std::string left = ReadFile(target);
     EXPECT_TRUE(left == "old" || left == csv) << left.size() << " bytes";
-}
 #endif
-
+}
 #endif
 
 }  // namespace

@@ -3,13 +3,18 @@
 #include <random>
 #include <stdexcept>
 
+#include "Utf8Path.h"
+
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     std::random_device rd;
     std::mt19937_64 gen(rd());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = fs::temp_directory_path() / ("quorrel-test-" + std::to_string(gen()));
+        // Letters of three scripts in the name: every path a test builds in here goes through
+        // the program's UTF-8 conversions.
+        const fs::path candidate = fs::temp_directory_path() /
+                                   Utf8Path::ToPath("quorrel-test-µ-Ж-测-" + std::to_string(gen()));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
             path_ = candidate;
@@ -25,5 +30,5 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::operator/(const std::string& name) const {
-    return (path_ / name).string();
+    return Utf8Path::FromPath(path_ / Utf8Path::ToPath(name));
 }

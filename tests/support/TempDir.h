@@ -4,7 +4,7 @@
 #include <string>
 
 // A fresh folder under the system's temporary folder, removed with everything in it when the
-// object goes.
+// object goes. Its name holds letters of three scripts (µ, Cyrillic, CJK).
 class TempDir {
 public:
     TempDir();
@@ -13,7 +13,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // Path() / name, as a string.
+    // Path() / name, as a UTF-8 string; `name` is UTF-8 too.
     std::string operator/(const std::string& name) const;
 
 private:

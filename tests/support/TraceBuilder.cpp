@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "Utf8Path.h"
+
 namespace {
 
 void PutWord(std::vector<unsigned char>& out, std::uint32_t word) {
@@ -106,7 +108,7 @@ std::vector<TracePoint> TraceBuilder::Curve(int count, double fromHz, double toH
 }
 
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(Utf8Path::ToPath(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     out.close();
@@ -114,7 +116,7 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path::ToPath(path), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

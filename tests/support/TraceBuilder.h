@@ -65,6 +65,7 @@ private:
     std::size_t blocks_ = 0;
 };
 
+// Paths here are UTF-8 strings.
 // Writes `bytes` to `path`; throws std::runtime_error when it cannot.
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 // The whole content of `path`; throws std::runtime_error when it cannot be read.
