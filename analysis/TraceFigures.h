@@ -35,13 +35,13 @@ struct SpotNoise {
 // The figures over one band, clipped to the trace's range.
 struct BandFigures {
     FrequencyBand requested;
-    FrequencyBand clipped;              // the edges actually integrated
-    std::optional<std::string> error;   // "outside the trace", else none
+    FrequencyBand clipped;                // the edges actually integrated
+    std::optional<std::string> error;     // "outside the trace", else none
     std::optional<double> integratedDbc;  // 10 log10 A, A = integral of S(f) df
     std::optional<double> phaseRad;       // sqrt(2A)
     std::optional<double> phaseDeg;
-    std::optional<double> jitterS;        // phaseRad / (2 pi carrier); none without a carrier
-    std::optional<double> residualFmHz;   // sqrt(2 integral of f^2 S(f) df)
+    std::optional<double> jitterS;       // phaseRad / (2 pi carrier); none without a carrier
+    std::optional<double> residualFmHz;  // sqrt(2 integral of f^2 S(f) df)
 };
 
 // Every figure of one trace.
@@ -69,8 +69,7 @@ public:
                             std::optional<double> carrierHz);
 
     // Everything that `request` asks for.
-    static TraceReport Compute(const std::vector<TracePoint>& points,
-                               const FigureRequest& request);
+    static TraceReport Compute(const std::vector<TracePoint>& points, const FigureRequest& request);
 
     // The offsets that spot noise is given at by default, within a trace's range: the powers of
     // ten from 1 Hz to 100 MHz.
