@@ -115,9 +115,10 @@ bool CTraceData::LoadTrace(char* path) {
         if (!input.Read(fileHeader, sizeof fileHeader, readError)) {
             lastError_ =
                 ReadFault(readError,
-                          Format("the file header is not a trace's: the file has %llu bytes, "
+                          Format("the file header is not a trace's: the file has %llu byte%s, "
                                  "fewer than %u",
-                                 static_cast<unsigned long long>(input.Size()), kFileHeaderLength));
+                                 static_cast<unsigned long long>(input.Size()),
+                                 input.Size() == 1 ? "" : "s", kFileHeaderLength));
             return false;
         }
         const Words file(fileHeader);
