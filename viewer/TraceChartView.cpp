@@ -10,6 +10,7 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPixmapCache>
+#include <QResizeEvent>
 #include <QRubberBand>
 #include <QValueAxis>
 #include <QWheelEvent>
@@ -644,6 +645,18 @@ void TraceChartView::wheelEvent(QWheelEvent* event) {
     ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
     MoveCrosshair(event->position().toPoint());
     event->accept();
+}
+
+void TraceChartView::resizeEvent(QResizeEvent* event) {
+    // A new size lays each series out for it (its outline is stroked again), and the points
+    // reduced for the new width then lay it out a second time. Emptied first, the series skip
+    // the first layout and are laid out once, with their new points.
+    for (Curve& curve : curves_) {
+        if (curve.series->isVisible()) curve.series->clear();
+    }
+    reducedColumns_ = 0;
+    QChartView::resizeEvent(event);
+    UpdateSeries();  // when the plot area kept its size
 }
 
 void TraceChartView::leaveEvent(QEvent* event) {

@@ -173,6 +173,21 @@ TEST_F(ViewerWindowTest, ViewDrawsAfterResizesWhatAFreshDrawingShows) {
         }
     }
     EXPECT_LT(differing, fresh.width() * fresh.height() / 2000);
+
+    // Each line holds its trace's points after a resize, one hidden meanwhile too once shown.
+    const std::vector<TracePoint>* expected[] = {&wide, &narrow};
+    const auto expectPoints = [&] {
+        for (int i = 0; i < 2; ++i) {
+            const QList<QPointF> series = window.Chart()->Series(i)->points();
+            EXPECT_EQ(std::vector<QPointF>(series.begin(), series.end()), Plotted(*expected[i]));
+        }
+    };
+    expectPoints();
+    window.Chart()->SetTraceVisible(1, false);
+    window.resize(1040, 660);
+    QApplication::processEvents();
+    window.Chart()->SetTraceVisible(1, true);
+    expectPoints();
 }
 
 TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarrier) {
