@@ -68,14 +68,24 @@ double PowerIntegral(double ea, double eb, double d) {
     return std::sqrt(ea * eb) * Shc(0.25 * d * d);
 }
 
-// ln(b/a) for 0 < a < b. Where b is close to a, as between the points of a dense trace, it is
-// 2 atanh(s) with s = (b - a)/(b + a), by its series: for s <= 2^-9 the terms beyond s^7 are
-// below 1e-17 of the sum. Exact to the last digit however close the two are.
+// ln(b/a) = 2 atanh(s) for s = (b - a)/(b + a), by its series: for s <= 2^-9 the terms beyond
+// s^7 are below 1e-17 of the sum.
+double LogRatioSeries(double s) {
+    const double s2 = s * s;
+    return 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+}
+
+// ln(b/a) for 0 < a < b. Where b is close to a, as between the points of a dense trace, by the
+// series, which is exact to the last digit however close the two are.
 double LogRatio(double b, double a) {
     const double s = (b - a) / (b + a);
     if (s > 1.0 / 512) return std::log(b / a);
-    const double s2 = s * s;
-    return 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+    return LogRatioSeries(s);
+}
+
+// floor(z / 10000): the whole decade of a level z in thousandths of dB.
+std::int64_t WholeDecade(std::int64_t z) {
+    return z >= 0 ? z / 10000 : -((-z + 9999) / 10000);
 }
 
 // 10^(z/10000) for z <= 10000 (z in thousandths of dB, a level's S = 10^(L/10)), from tables:
@@ -88,7 +98,7 @@ public:
     }
 
     double MilliDb(std::int64_t z) const {
-        const std::int64_t whole = z >= 0 ? z / 10000 : -((-z + 9999) / 10000);  // floor
+        const std::int64_t whole = WholeDecade(z);
         const std::int64_t r = z - whole * 10000;
         if (whole > 0) return hundredths_[100];  // z = 10000
         if (whole < -324) return 0;
@@ -125,7 +135,7 @@ public:
 
         std::int32_t peak = points[0].yMilliDbHz;
         for (const TracePoint& point : points) peak = std::max(peak, point.yMilliDbHz);
-        decade_ = peak >= 0 ? peak / 10000 : -((-static_cast<std::int64_t>(peak) + 9999) / 10000);
+        decade_ = WholeDecade(peak);
         // A block of segments at a time, so that its points' values stay in the nearest cache.
         for (std::size_t first = 0; first + 1 < n; first += kBlock) {
             Segments(first, std::min(kBlock, n - 1 - first));
@@ -219,9 +229,7 @@ private:
         for (std::size_t j = 0; j < count; ++j) {
             const double a = x[j];
             const double b = x[j + 1];
-            const double s = (b - a) / (b + a);
-            const double s2 = s * s;
-            const double t = 2 * s * (1 + s2 * (1.0 / 3 + s2 * (1.0 / 5 + s2 * (1.0 / 7))));
+            const double t = LogRatioSeries((b - a) / (b + a));
             const double d = (level[j + 1] - level[j]) + t;
             const double dF = d + 2 * t;
             const double r = t * root[j] * root[j + 1];
