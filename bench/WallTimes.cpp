@@ -1,5 +1,13 @@
 #include "WallTimes.h"
 
+bool WallTimes::RunSpecified(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks(this);
+    benchmark::Shutdown();
+    return true;
+}
+
 void WallTimes::ReportRuns(const std::vector<Run>& runs) {
     for (const Run& run : runs) {
         if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {

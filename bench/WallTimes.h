@@ -10,6 +10,10 @@
 // once all have run. Runs are named "BM_Name" or, with arguments, "BM_Name/100/32000".
 class WallTimes : public benchmark::ConsoleReporter {
 public:
+    // Runs the benchmarks the command line selects, reporting to this. False when an argument
+    // was not understood.
+    bool RunSpecified(int argc, char** argv);
+
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The mean seconds of `name`, or 0 when it did not run.

@@ -205,11 +205,8 @@ BENCHMARK(BM_QuorrelConvertFolderCase)
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     WallTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    benchmark::Shutdown();
+    if (!times.RunSpecified(argc, argv)) return 1;
 
     auto time = [&times](const std::string& name) { return times.Seconds(name); };
     // quorrel-convert against the fread + fprintf converter (target: at least 10 times faster)

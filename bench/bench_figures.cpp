@@ -153,11 +153,8 @@ BENCHMARK(BM_FiguresInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     WallTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    benchmark::Shutdown();
+    if (!times.RunSpecified(argc, argv)) return 1;
 
     auto ms = [&times](const char* name) { return times.Seconds(name) * 1e3; };
     const double figures = ms("BM_QuorrelFigures");
