@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "NotRegularFile.h"
 #include "Utf8Path.h"
 
 #include <fcntl.h>
@@ -22,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kNotRegular[] = "not a regular file";
-constexpr char kPipe[] = "not a regular file: a pipe (FIFO)";
-constexpr char kDevice[] = "not a regular file: a device";
-constexpr char kSocket[] = "not a regular file: a socket";
 
 // Sets `reason` to the system's text for `error`; returns false.
 bool Fail(std::string& reason, int error) {
@@ -80,15 +76,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Sets `reason` for an existing target that is neither a regular file nor a folder.
 bool FailNotRegular(std::string& reason, mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        reason = kPipe;
-    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        reason = kDevice;
-    } else if (S_ISSOCK(mode)) {
-        reason = kSocket;
-    } else {
-        reason = kNotRegular;
-    }
+    reason = NotRegularFile::Reason(mode);
     return false;
 }
 
@@ -331,7 +319,7 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
     if (fs::is_directory(status)) return Fail(reason, EISDIR);
     const bool regular = fs::is_regular_file(status);
     if (fs::exists(status) && !regular && !fs::is_symlink(status)) {
-        reason = kNotRegular;
+        reason = NotRegularFile::kReason;
         return false;
     }
     int old = -1;
