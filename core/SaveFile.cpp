@@ -149,27 +149,10 @@ public:
     // Makes the whole file with `bytes`, with the owner, group and mode of `keep` where that
     // is an existing target: 0, kInPlace, or the error.
     int Make(const struct stat* keep, std::string_view bytes) {
-        const mode_t mode = keep != nullptr ? keep->st_mode & 0777 : 0666;
-        bool unnamed = true;
-        for (;;) {
-            int error = unnamed ? OpenUnnamed(mode) : OpenHidden(mode);
-            if (error == kNoUnnamedFile) {
-                unnamed = false;
-                continue;
-            }
-            if (keep != nullptr && (error == EACCES || error == EPERM)) return kInPlace;
-            if (error != 0) return error;
-            if (keep != nullptr && !KeepOwnerAndMode(*keep)) return kInPlace;
-            error = WriteAll(file_.Get(), bytes);
-            if (error == 0 && unnamed) error = LinkHidden();
-            if (error == kNoUnnamedFile) {
-                file_ = Descriptor();
-                unnamed = false;
-                continue;
-            }
-            if (error != 0) return error;
-            return file_.Close();
-        }
+        const int error = MakeAs(true, keep, bytes);
+        if (error != kNoUnnamedFile) return error;
+        file_ = Descriptor();
+        return MakeAs(false, keep, bytes);
     }
 
     // Renames the finished file over `name`: 0, or the error.
@@ -180,6 +163,20 @@ public:
     }
 
 private:
+    // Make, with an unnamed file that is then given a hidden name, or with a hidden name from
+    // the start: 0, kInPlace, kNoUnnamedFile (unnamed only), or the error.
+    int MakeAs(bool unnamed, const struct stat* keep, std::string_view bytes) {
+        const mode_t mode = keep != nullptr ? keep->st_mode & 0777 : 0666;
+        int error = unnamed ? OpenUnnamed(mode) : OpenHidden(mode);
+        if (error == kNoUnnamedFile) return error;
+        if (keep != nullptr && (error == EACCES || error == EPERM)) return kInPlace;
+        if (error != 0) return error;
+        if (keep != nullptr && !KeepOwnerAndMode(*keep)) return kInPlace;
+        error = WriteAll(file_.Get(), bytes);
+        if (error == 0 && unnamed) error = LinkHidden();
+        return error != 0 ? error : file_.Close();
+    }
+
     int OpenUnnamed(mode_t mode) {
 #ifdef O_TMPFILE
         file_ = Descriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
