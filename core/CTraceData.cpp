@@ -31,7 +31,7 @@ constexpr std::uint32_t kBlockHeaderLength = 28;
 constexpr std::uint32_t kBlockKind = 2;
 constexpr std::int32_t kMaxPointCount = 32000;
 
-// Why a load failed, as LastError() tells it.
+// Why a load or a save failed, as LastError() tells it.
 constexpr char kNoNameReason[] = "no file name was given";
 constexpr char kNoExtensionReason[] = "the name does not contain \".LPT\"";
 constexpr char kMemoryReason[] = "not enough memory";
@@ -113,12 +113,11 @@ bool CTraceData::LoadTrace(char* path) {
         std::string readError;
         unsigned char fileHeader[kFileHeaderLength];
         if (!input.Read(fileHeader, sizeof fileHeader, readError)) {
-            lastError_ =
-                ReadFault(readError,
-                          Format("the file header is not a trace's: the file has %llu byte%s, "
-                                 "fewer than %u",
-                                 static_cast<unsigned long long>(input.Size()),
-                                 input.Size() == 1 ? "" : "s", kFileHeaderLength));
+            lastError_ = ReadFault(
+                readError, Format("the file header is not a trace's: the file has %llu byte%s, "
+                                  "fewer than %u",
+                                  static_cast<unsigned long long>(input.Size()),
+                                  input.Size() == 1 ? "" : "s", kFileHeaderLength));
             return false;
         }
         const Words file(fileHeader);
@@ -208,14 +207,14 @@ bool CTraceData::SaveCsv(const char* path) const {
     lastError_.clear();
     try {
         if (path == nullptr) {
-            lastError_ = "no file name was given";
+            lastError_ = kNoNameReason;
             return false;
         }
         return SaveFile::Replace(path, CsvText::Format(points), lastError_);
     } catch (const std::exception& failure) {
         try {
             const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;
-            lastError_ = memory ? "not enough memory" : failure.what();
+            lastError_ = memory ? kMemoryReason : failure.what();
         } catch (const std::bad_alloc&) {  // no memory left even for the reason
         }
         return false;

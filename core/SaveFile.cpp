@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 
+#include "NotRegularFile.h"
 #include "Utf8Path.h"
 
 #include <fcntl.h>
@@ -22,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr char kNotRegular[] = "not a regular file";
-constexpr char kPipe[] = "not a regular file: a pipe (FIFO)";
-constexpr char kDevice[] = "not a regular file: a device";
-constexpr char kSocket[] = "not a regular file: a socket";
 
 // Sets `reason` to the system's text for `error`; returns false.
 bool Fail(std::string& reason, int error) {
@@ -80,15 +76,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // Sets `reason` for an existing target that is neither a regular file nor a folder.
 bool FailNotRegular(std::string& reason, mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        reason = kPipe;
-    } else if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        reason = kDevice;
-    } else if (S_ISSOCK(mode)) {
-        reason = kSocket;
-    } else {
-        reason = kNotRegular;
-    }
+    reason = NotRegularFile::Reason(mode);
     return false;
 }
 
@@ -161,27 +149,10 @@ public:
     // Makes the whole file with `bytes`, with the owner, group and mode of `keep` where that
     // is an existing target: 0, kInPlace, or the error.
     int Make(const struct stat* keep, std::string_view bytes) {
-        const mode_t mode = keep != nullptr ? keep->st_mode & 0777 : 0666;
-        bool unnamed = true;
-        for (;;) {
-            int error = unnamed ? OpenUnnamed(mode) : OpenHidden(mode);
-            if (error == kNoUnnamedFile) {
-                unnamed = false;
-                continue;
-            }
-            if (keep != nullptr && (error == EACCES || error == EPERM)) return kInPlace;
-            if (error != 0) return error;
-            if (keep != nullptr && !KeepOwnerAndMode(*keep)) return kInPlace;
-            error = WriteAll(file_.Get(), bytes);
-            if (error == 0 && unnamed) error = LinkHidden();
-            if (error == kNoUnnamedFile) {
-                file_ = Descriptor();
-                unnamed = false;
-                continue;
-            }
-            if (error != 0) return error;
-            return file_.Close();
-        }
+        const int error = MakeAs(true, keep, bytes);
+        if (error != kNoUnnamedFile) return error;
+        file_ = Descriptor();
+        return MakeAs(false, keep, bytes);
     }
 
     // Renames the finished file over `name`: 0, or the error.
@@ -192,6 +163,20 @@ public:
     }
 
 private:
+    // Make, with an unnamed file that is then given a hidden name, or with a hidden name from
+    // the start: 0, kInPlace, kNoUnnamedFile (unnamed only), or the error.
+    int MakeAs(bool unnamed, const struct stat* keep, std::string_view bytes) {
+        const mode_t mode = keep != nullptr ? keep->st_mode & 0777 : 0666;
+        int error = unnamed ? OpenUnnamed(mode) : OpenHidden(mode);
+        if (error == kNoUnnamedFile) return error;
+        if (keep != nullptr && (error == EACCES || error == EPERM)) return kInPlace;
+        if (error != 0) return error;
+        if (keep != nullptr && !KeepOwnerAndMode(*keep)) return kInPlace;
+        error = WriteAll(file_.Get(), bytes);
+        if (error == 0 && unnamed) error = LinkHidden();
+        return error != 0 ? error : file_.Close();
+    }
+
     int OpenUnnamed(mode_t mode) {
 #ifdef O_TMPFILE
         file_ = Descriptor(::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
@@ -331,7 +316,7 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
     if (fs::is_directory(status)) return Fail(reason, EISDIR);
     const bool regular = fs::is_regular_file(status);
     if (fs::exists(status) && !regular && !fs::is_symlink(status)) {
-        reason = kNotRegular;
+        reason = NotRegularFile::kReason;
         return false;
     }
     int old = -1;

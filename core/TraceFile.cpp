@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "NotRegularFile.h"
 #include "Utf8Path.h"
 
 #ifdef _WIN32
@@ -30,18 +31,6 @@ int StatOf(int fd, Stat& st) {
 bool IsRegular(unsigned mode) {
     return (mode & _S_IFMT) == _S_IFREG;
 }
-const char* KindOf(unsigned mode) {
-    switch (mode & _S_IFMT) {
-        case _S_IFDIR:
-            return "not a regular file: a folder";
-        case _S_IFIFO:
-            return "not a regular file: a pipe (FIFO)";
-        case _S_IFCHR:
-            return "not a regular file: a device";
-        default:
-            return "not a regular file";
-    }
-}
 void Close(int fd) {
     _close(fd);
 }
@@ -52,13 +41,6 @@ int StatOf(int fd, Stat& st) {
 }
 bool IsRegular(mode_t mode) {
     return S_ISREG(mode);
-}
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "not a regular file: a folder";
-    if (S_ISFIFO(mode)) return "not a regular file: a pipe (FIFO)";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file: a device";
-    if (S_ISSOCK(mode)) return "not a regular file: a socket";
-    return "not a regular file";
 }
 void Close(int fd) {
     ::close(fd);
@@ -85,14 +67,14 @@ bool TraceFile::Open(const std::string& path, std::string& reason) {
         // Windows refuses to open a folder as a file ("Permission denied"): say what it is.
         std::error_code ec;
         if (error == EACCES && std::filesystem::is_directory(native, ec)) {
-            reason = KindOf(_S_IFDIR);
+            reason = NotRegularFile::Reason(_S_IFDIR);
             return false;
         }
 #else
         // A socket cannot be opened at all: say what it is rather than "No such device".
         struct stat st;
         if (error == ENXIO && ::stat(native.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-            reason = KindOf(st.st_mode);
+            reason = NotRegularFile::Reason(st.st_mode);
             return false;
         }
 #endif
@@ -107,7 +89,7 @@ bool TraceFile::Open(const std::string& path, std::string& reason) {
         return false;
     }
     if (!IsRegular(st.st_mode)) {
-        reason = KindOf(st.st_mode);
+        reason = NotRegularFile::Reason(st.st_mode);
         Close(fd);
         return false;
     }

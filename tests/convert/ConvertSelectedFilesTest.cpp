@@ -293,9 +293,8 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
         EXPECT_EQ(summary.errorCount, 1);
         EXPECT_EQ(ReadFile(trace), before);
         ASSERT_FALSE(host.failures.empty());
-        EXPECT_EQ(host.failures.back(),
-                  (prompt ? trace : Upper(folder.generic_string()) + "/X.csv") +
-                      ": the output would be the trace itself");
+        EXPECT_EQ(host.failures.back(), (prompt ? trace : Upper(Generic(folder)) + "/X.csv") +
+                                            ": the output would be the trace itself");
     }
 }
 
@@ -411,7 +410,7 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
 
     const ConvertSummary summary = ConvertSelectedFiles(host, {});
 
-    const std::string folder = traces.generic_string();
+    const std::string folder = Generic(traces);
     EXPECT_EQ(host.LastLog(),
               "Loading: " + folder + "/" + escaped + ".lpt...Done\r\n" +  //
                   "Saving: " + Upper(folder) + "/" + escapedUpper + ".csv...Done\r\n\r\n" +
