@@ -55,6 +55,15 @@ bool Render(QChart& chart, QSize size, const std::function<bool(QPainter&)>& beg
 
 }  // namespace
 
+QString NameProblem(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") ||
+        suffix == QLatin1String("pdf")) {
+        return QString();
+    }
+    return QStringLiteral("the name must end in .png, .svg or .pdf");
+}
+
 QString Filters() {
     return QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
 }
@@ -68,11 +77,8 @@ bool Write(QChart& chart, const QString& path, QSize size, QString* error) {
     if (size.width() < 16 || size.height() < 16 || size.width() > 20000 || size.height() > 20000) {
         return fail(QStringLiteral("the size must lie between 16 and 20000 pixels a side"));
     }
+    if (const QString problem = NameProblem(path); !problem.isEmpty()) return fail(problem);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
-        suffix != QLatin1String("pdf")) {
-        return fail(QStringLiteral("the name must end in .png, .svg or .pdf"));
-    }
 
     // The drawing is made in memory and handed whole to SaveFile, as a trace's CSV is.
     QByteArray bytes;
