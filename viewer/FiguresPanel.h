@@ -77,7 +77,8 @@ private:
     };
 
     void FieldsChanged();
-    void Recompute(Entry& entry);
+    // The entry's figures for `request`, none while the fields are not valid.
+    void Recompute(Entry& entry, const std::optional<FigureRequest>& request);
     int IndexOf(const QWidget* box) const;
 
     QLineEdit* from_;
