@@ -75,7 +75,7 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
 void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& points,
                             const QColor& color) {
     Entry entry;
-    entry.points_ = points;
+    entry.tracePoints = points;
     auto* box = new QFrame(this);
     box->setFrameShape(QFrame::StyledPanel);
     entry.box = box;
@@ -244,7 +244,7 @@ void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& r
     FigureRequest withSpots = *request;
     for (const auto& [offset, label] : entry.spot) withSpots.spotsHz.push_back(offset);
     VectorState::ClearUpper();
-    entry.report = TraceFigures::Compute(entry.points_, withSpots);
+    entry.report = TraceFigures::Compute(entry.tracePoints, withSpots);
     for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
         const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
         entry.spot[i].second->setText(dbc ? QString::number(*dbc, 'f', 2) + " dBc/Hz" : kNone);

@@ -72,7 +72,7 @@ private:
         QLabel* jitter = nullptr;
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
-        std::vector<TracePoint> points_;
+        std::vector<TracePoint> tracePoints;
         TraceReport report;
     };
 
