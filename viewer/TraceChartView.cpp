@@ -452,6 +452,13 @@ QPointF TraceChartView::ScenePoint(double logHz, double levelDb) const {
     return chart()->mapToScene(QPointF(x, y));
 }
 
+QPointF TraceChartView::PlotValue(const QPointF& chartPos) const {
+    const QRectF plot = chart()->plotArea();
+    return QPointF(logFrom_ + (chartPos.x() - plot.left()) / plot.width() * (logTo_ - logFrom_),
+                   levelAxis_->max() - (chartPos.y() - plot.top()) / plot.height() *
+                                           (levelAxis_->max() - levelAxis_->min()));
+}
+
 QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
     return mapFromScene(ScenePoint(std::log10(offsetHz), levelDb));
 }
@@ -481,10 +488,7 @@ void TraceChartView::MoveCrosshair(const QPoint& viewportPos) {
         HideCrosshair();
         return;
     }
-    const double logHz = logFrom_ + (at.x() - plot.left()) / plot.width() * (logTo_ - logFrom_);
-    const double level = levelAxis_->max() - (at.y() - plot.top()) / plot.height() *
-                                                 (levelAxis_->max() - levelAxis_->min());
-    crosshairValue_ = QPointF(logHz, level);
+    crosshairValue_ = PlotValue(at);
     PlaceCrosshair();
 }
 
@@ -613,16 +617,9 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                .normalized()
                                .intersected(plot);
     if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
-    const auto logAt = [&](double x) {
-        return logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
-    };
-    const auto levelAt = [&](double y) {
-        return levelAxis_->max() -
-               (y - plot.top()) / plot.height() * (levelAxis_->max() - levelAxis_->min());
-    };
-    const double levelFrom = levelAt(dragged.bottom()), levelTo = levelAt(dragged.top());
-    SetOffsetRange(std::pow(10.0, logAt(dragged.left())), std::pow(10.0, logAt(dragged.right())));
-    SetLevelRange(levelFrom, levelTo);
+    const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
+    SetOffsetRange(std::pow(10.0, low.x()), std::pow(10.0, high.x()));
+    SetLevelRange(low.y(), high.y());
 }
 
 void TraceChartView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -640,8 +637,8 @@ void TraceChartView::wheelEvent(QWheelEvent* event) {
     }
     const QPointF at = chart()->mapFromScene(mapToScene(event->position().toPoint()));
     const QRectF plot = chart()->plotArea();
-    const double x = std::clamp(at.x(), plot.left(), plot.right());
-    const double logHz = logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
+    const double logHz =
+        PlotValue(QPointF(std::clamp(at.x(), plot.left(), plot.right()), at.y())).x();
     ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
     MoveCrosshair(event->position().toPoint());
     event->accept();
