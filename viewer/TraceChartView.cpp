@@ -45,6 +45,12 @@ QPen GridPen(const QColor& color) {
     return pen;
 }
 
+// A trace's level in the readout, a dash where the trace has none.
+QString LevelText(const std::optional<double>& dbcHz) {
+    return dbcHz ? QString::number(*dbcHz, 'f', 2) + QStringLiteral(" dBc/Hz")
+                 : QStringLiteral("\u2014");
+}
+
 void ClearCategories(QCategoryAxis* axis) {
     for (const QString& label : axis->categoriesLabels()) axis->remove(label);
 }
@@ -543,11 +549,9 @@ void TraceChartView::PlaceCrosshair() {
                    QStringLiteral("</b>");
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        const std::optional<double>& dbc = readout_->levels[i];
         html += QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
                     .arg(curves_[i].color.name(), curves_[i].name.toHtmlEscaped(),
-                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
-                             : QStringLiteral("\u2014"));
+                         LevelText(readout_->levels[i]));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();
@@ -567,11 +571,7 @@ QString TraceChartView::ReadoutText() const {
     QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        const std::optional<double>& dbc = readout_->levels[i];
-        text += QStringLiteral("   %1: %2")
-                    .arg(curves_[i].name,
-                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
-                             : QStringLiteral("\u2014"));
+        text += QStringLiteral("   %1: %2").arg(curves_[i].name, LevelText(readout_->levels[i]));
     }
     return text;
 }
