@@ -45,10 +45,6 @@ const Corpus& TheCorpus() {
     return corpus;
 }
 
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // The means, for the summary at the end.
 struct Mean {
     double sum = 0;
@@ -60,6 +56,14 @@ struct Mean {
     double Ms() const { return count > 0 ? 1000.0 * sum / count : 0; }
 };
 Mean openMean, resizeMean, crosshairMean;
+
+// Repaints the chart, and takes the time since `start` as the iteration's and into `mean`.
+void Repaint(ViewerWindow& window, benchmark::State& state, Clock::time_point start, Mean& mean) {
+    window.Chart()->viewport()->repaint();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    mean.Add(seconds);
+}
 
 void Show(ViewerWindow& window) {
     window.SetMessagesShown(false);
@@ -79,10 +83,7 @@ void BM_OpenTenTracesAndDraw(benchmark::State& state) {
             return;
         }
         QApplication::processEvents();
-        window.Chart()->viewport()->repaint();
-        const double seconds = Seconds(start);
-        state.SetIterationTime(seconds);
-        openMean.Add(seconds);
+        Repaint(window, state, start, openMean);
     }
 }
 BENCHMARK(BM_OpenTenTracesAndDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -98,10 +99,7 @@ void BM_RedrawAfterResize(benchmark::State& state) {
         const auto start = Clock::now();
         window.resize(smaller ? kSize - QSize(160, 90) : kSize);
         QApplication::processEvents();
-        window.Chart()->viewport()->repaint();
-        const double seconds = Seconds(start);
-        state.SetIterationTime(seconds);
-        resizeMean.Add(seconds);
+        Repaint(window, state, start, resizeMean);
     }
 }
 BENCHMARK(BM_RedrawAfterResize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -119,10 +117,7 @@ void BM_CrosshairMove(benchmark::State& state) {
         QMouseEvent move(QEvent::MouseMove, QPointF(at), chart.viewport()->mapToGlobal(QPointF(at)),
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(chart.viewport(), &move);
-        chart.viewport()->repaint();
-        const double seconds = Seconds(start);
-        state.SetIterationTime(seconds);
-        crosshairMean.Add(seconds);
+        Repaint(window, state, start, crosshairMean);
     }
     if (!chart.CrosshairShown()) state.SkipWithError("the crosshair did not show");
 }

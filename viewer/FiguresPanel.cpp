@@ -75,7 +75,7 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
 void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& points,
                             const QColor& color) {
     Entry entry;
-    entry.points_ = points;
+    entry.tracePoints = points;
     auto* box = new QFrame(this);
     box->setFrameShape(QFrame::StyledPanel);
     entry.box = box;
@@ -153,7 +153,7 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     }
     traces_->addWidget(box);
     entries_.push_back(std::move(entry));
-    Recompute(entries_.back());
+    Recompute(entries_.back(), Request());
 }
 
 void FiguresPanel::RemoveTrace(int index) {
@@ -215,27 +215,27 @@ void FiguresPanel::FieldsChanged() {
         MarkField(field, bad);
         any = any || bad;
     }
+    const std::optional<FigureRequest> request = Request();
     fieldError_.clear();
     if (any) {
         fieldError_ = QStringLiteral(
             "Give frequencies above 0 Hz as plain numbers or with k, M or G (12k, 1.875M, 1e6).");
-    } else if (!Request()) {
+    } else if (!request) {
         fieldError_ = QStringLiteral("From must lie below To.");
         MarkField(from_, true);
         MarkField(to_, true);
     }
     fieldNote_->setText(fieldError_);
     fieldNote_->setVisible(!fieldError_.isEmpty());
-    for (Entry& entry : entries_) Recompute(entry);
+    for (Entry& entry : entries_) Recompute(entry, request);
     emit requestChanged();
 }
 
-void FiguresPanel::Recompute(Entry& entry) {
+void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& request) {
     for (QLabel* label : {entry.band, entry.integrated, entry.phase, entry.jitter, entry.fm}) {
         label->setText(kNone);
         label->setStyleSheet(QString());
     }
-    const std::optional<FigureRequest> request = Request();
     if (!request) {
         entry.report.bands.clear();
         return;
@@ -244,7 +244,7 @@ void FiguresPanel::Recompute(Entry& entry) {
     FigureRequest withSpots = *request;
     for (const auto& [offset, label] : entry.spot) withSpots.spotsHz.push_back(offset);
     VectorState::ClearUpper();
-    entry.report = TraceFigures::Compute(entry.points_, withSpots);
+    entry.report = TraceFigures::Compute(entry.tracePoints, withSpots);
     for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
         const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
         entry.spot[i].second->setText(dbc ? QString::number(*dbc, 'f', 2) + " dBc/Hz" : kNone);

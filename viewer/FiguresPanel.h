@@ -72,12 +72,13 @@ private:
         QLabel* jitter = nullptr;
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
-        std::vector<TracePoint> points_;
+        std::vector<TracePoint> tracePoints;
         TraceReport report;
     };
 
     void FieldsChanged();
-    void Recompute(Entry& entry);
+    // The entry's figures for `request`, none while the fields are not valid.
+    void Recompute(Entry& entry, const std::optional<FigureRequest>& request);
     int IndexOf(const QWidget* box) const;
 
     QLineEdit* from_;

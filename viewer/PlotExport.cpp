@@ -1,5 +1,6 @@
 #include "PlotExport.h"
 
+#include <QBuffer>
 #include <QChart>
 #include <QFileInfo>
 #include <QGraphicsItem>
@@ -9,11 +10,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "SaveFile.h"
 
 namespace PlotExport {
 
@@ -51,6 +55,15 @@ bool Render(QChart& chart, QSize size, const std::function<bool(QPainter&)>& beg
 
 }  // namespace
 
+QString NameProblem(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("svg") ||
+        suffix == QLatin1String("pdf")) {
+        return QString();
+    }
+    return QStringLiteral("the name must end in .png, .svg or .pdf");
+}
+
 QString Filters() {
     return QStringLiteral("PNG image (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)");
 }
@@ -64,15 +77,13 @@ bool Write(QChart& chart, const QString& path, QSize size, QString* error) {
     if (size.width() < 16 || size.height() < 16 || size.width() > 20000 || size.height() > 20000) {
         return fail(QStringLiteral("the size must lie between 16 and 20000 pixels a side"));
     }
+    if (const QString problem = NameProblem(path); !problem.isEmpty()) return fail(problem);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
-        suffix != QLatin1String("pdf")) {
-        return fail(QStringLiteral("the name must end in .png, .svg or .pdf"));
-    }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-
+    // The drawing is made in memory and handed whole to SaveFile, as a trace's CSV is.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     bool drawn = false;
     if (suffix == QLatin1String("png")) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -98,13 +109,13 @@ bool Write(QChart& chart, const QString& path, QSize size, QString* error) {
                                   QPageSize::ExactMatch));
         drawn = Render(chart, size, [&](QPainter& painter) { return painter.begin(&pdf); });
     }
-    if (!drawn) {
-        file.cancelWriting();
-        return fail(file.error() != QFileDevice::NoError
-                        ? file.errorString()
-                        : QStringLiteral("the plot could not be drawn"));
+    file.close();
+    if (!drawn) return fail(QStringLiteral("the plot could not be drawn"));
+    std::string reason;
+    if (!SaveFile::Replace(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                           reason)) {
+        return fail(QString::fromStdString(reason));
     }
-    if (!file.commit()) return fail(file.errorString());
     return true;
 }
 

@@ -12,6 +12,9 @@ namespace PlotExport {
 
 bool Write(QChart& chart, const QString& path, QSize size, QString* error);
 
+// Why `path` names no format the plot is written in, or empty when its extension names one.
+QString NameProblem(const QString& path);
+
 // The formats by extension, for a file dialog.
 QString Filters();
 

@@ -45,6 +45,12 @@ QPen GridPen(const QColor& color) {
     return pen;
 }
 
+// A trace's level in the readout, a dash where the trace has none.
+QString LevelText(const std::optional<double>& dbcHz) {
+    return dbcHz ? QString::number(*dbcHz, 'f', 2) + QStringLiteral(" dBc/Hz")
+                 : QStringLiteral("\u2014");
+}
+
 void ClearCategories(QCategoryAxis* axis) {
     for (const QString& label : axis->categoriesLabels()) axis->remove(label);
 }
@@ -452,6 +458,13 @@ QPointF TraceChartView::ScenePoint(double logHz, double levelDb) const {
     return chart()->mapToScene(QPointF(x, y));
 }
 
+QPointF TraceChartView::PlotValue(const QPointF& chartPos) const {
+    const QRectF plot = chart()->plotArea();
+    return QPointF(logFrom_ + (chartPos.x() - plot.left()) / plot.width() * (logTo_ - logFrom_),
+                   levelAxis_->max() - (chartPos.y() - plot.top()) / plot.height() *
+                                           (levelAxis_->max() - levelAxis_->min()));
+}
+
 QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
     return mapFromScene(ScenePoint(std::log10(offsetHz), levelDb));
 }
@@ -481,10 +494,7 @@ void TraceChartView::MoveCrosshair(const QPoint& viewportPos) {
         HideCrosshair();
         return;
     }
-    const double logHz = logFrom_ + (at.x() - plot.left()) / plot.width() * (logTo_ - logFrom_);
-    const double level = levelAxis_->max() - (at.y() - plot.top()) / plot.height() *
-                                                 (levelAxis_->max() - levelAxis_->min());
-    crosshairValue_ = QPointF(logHz, level);
+    crosshairValue_ = PlotValue(at);
     PlaceCrosshair();
 }
 
@@ -539,11 +549,9 @@ void TraceChartView::PlaceCrosshair() {
                    QStringLiteral("</b>");
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        const std::optional<double>& dbc = readout_->levels[i];
         html += QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
                     .arg(curves_[i].color.name(), curves_[i].name.toHtmlEscaped(),
-                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
-                             : QStringLiteral("\u2014"));
+                         LevelText(readout_->levels[i]));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();
@@ -563,11 +571,7 @@ QString TraceChartView::ReadoutText() const {
     QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        const std::optional<double>& dbc = readout_->levels[i];
-        text += QStringLiteral("   %1: %2")
-                    .arg(curves_[i].name,
-                         dbc ? QString::number(*dbc, 'f', 2) + QStringLiteral(" dBc/Hz")
-                             : QStringLiteral("\u2014"));
+        text += QStringLiteral("   %1: %2").arg(curves_[i].name, LevelText(readout_->levels[i]));
     }
     return text;
 }
@@ -613,16 +617,9 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                .normalized()
                                .intersected(plot);
     if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
-    const auto logAt = [&](double x) {
-        return logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
-    };
-    const auto levelAt = [&](double y) {
-        return levelAxis_->max() -
-               (y - plot.top()) / plot.height() * (levelAxis_->max() - levelAxis_->min());
-    };
-    const double levelFrom = levelAt(dragged.bottom()), levelTo = levelAt(dragged.top());
-    SetOffsetRange(std::pow(10.0, logAt(dragged.left())), std::pow(10.0, logAt(dragged.right())));
-    SetLevelRange(levelFrom, levelTo);
+    const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
+    SetOffsetRange(std::pow(10.0, low.x()), std::pow(10.0, high.x()));
+    SetLevelRange(low.y(), high.y());
 }
 
 void TraceChartView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -640,8 +637,8 @@ void TraceChartView::wheelEvent(QWheelEvent* event) {
     }
     const QPointF at = chart()->mapFromScene(mapToScene(event->position().toPoint()));
     const QRectF plot = chart()->plotArea();
-    const double x = std::clamp(at.x(), plot.left(), plot.right());
-    const double logHz = logFrom_ + (x - plot.left()) / plot.width() * (logTo_ - logFrom_);
+    const double logHz =
+        PlotValue(QPointF(std::clamp(at.x(), plot.left(), plot.right()), at.y())).x();
     ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
     MoveCrosshair(event->position().toPoint());
     event->accept();

@@ -110,6 +110,8 @@ private:
     void PlaceCrosshair();
     QString ReadoutText() const;
     QPointF ScenePoint(double logHz, double levelDb) const;
+    // The (log10 offset, level) at `chartPos`, a point in the chart's coordinates.
+    QPointF PlotValue(const QPointF& chartPos) const;
 
     std::vector<Curve> curves_;
     // What the series were last reduced for: columns, and the offset range.

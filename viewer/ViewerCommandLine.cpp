@@ -1,9 +1,9 @@
 #include "ViewerCommandLine.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "FrequencyText.h"
+#include "PlotExport.h"
 
 const char* ViewerCommandLine::Usage() {
     return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [TRACE...]\n"
@@ -65,10 +65,8 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         const QString quoted = QStringLiteral("%1 '%2': ").arg(name, value);
 
         if (name == QLatin1String("--export")) {
-            const QString suffix = QFileInfo(value).suffix().toLower();
-            if (suffix != QLatin1String("png") && suffix != QLatin1String("svg") &&
-                suffix != QLatin1String("pdf")) {
-                return fail(quoted + QStringLiteral("the name must end in .png, .svg or .pdf"));
+            if (const QString problem = PlotExport::NameProblem(value); !problem.isEmpty()) {
+                return fail(quoted + problem);
             }
             line.exportPath = value;
         } else if (name == QLatin1String("--size")) {

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
@@ -26,12 +25,14 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "CTraceData.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FrequencyText.h"
 #include "PlotExport.h"
+#include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
 #include "VectorState.h"
@@ -339,9 +340,10 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     std::fclose(text);
     if (!written) return fail(QStringLiteral("the figures could not be put together"));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        return fail(file.errorString());
+    std::string reason;
+    if (!SaveFile::Replace(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                           reason)) {
+        return fail(QString::fromStdString(reason));
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "ModalDriver.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "Utf8Path.h"
 #include "ViewerWindow.h"
 
 namespace {
@@ -37,7 +38,7 @@ protected:
     }
 
     TempDir dir;
-    QString folder = QString::fromStdString(dir.Path().string());
+    QString folder = QString::fromStdString(Utf8Path::FromPath(dir.Path()));
     ViewerWindow window;
 };
 

@@ -358,9 +358,7 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), QSize(800, 500), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadFile(dir / "plot.gif"), "GIF");
-    EXPECT_FALSE(
-        window.ExportPlot(dir.Path().string().c_str() + QStringLiteral("/no/such/plot.png"),
-                          QSize(800, 500), &error));
+    EXPECT_FALSE(window.ExportPlot(Path("no/such/plot.png"), QSize(800, 500), &error));
 }
 
 TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
