@@ -343,10 +343,7 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
         pendingFailures_.clear();
         pendingLoads_.clear();
     }
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
-    }
+    QueueFlush();
 }
 
 void CConverterDialog::ReportLoaded(const std::string& path) {
@@ -364,10 +361,13 @@ void CConverterDialog::NoteLine(const char* mark, std::vector<LineNote>& notes,
     const std::size_t at = shownLog_.rfind(mark);
     if (at == std::string::npos) return;
     notes.push_back({shownLines_ - LineFeeds(shownLog_, at), text});
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
-    }
+    QueueFlush();
+}
+
+void CConverterDialog::QueueFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
 }
 
 void CConverterDialog::ScheduleFlush() {
@@ -427,7 +427,11 @@ void CConverterDialog::ShowLogMenu(const QPoint& pos) {
     menu->setObjectName(QStringLiteral("LogMenu"));
     menu->setSeparatorsCollapsible(false);
     AddWindowMenuItems(*menu);
-    QAction* chosen = menu->exec(log_->viewport()->mapToGlobal(pos));
+    RunMenu(*menu, log_->viewport()->mapToGlobal(pos));
+}
+
+void CConverterDialog::RunMenu(QMenu& menu, const QPoint& globalPos) {
+    QAction* chosen = menu.exec(globalPos);
     if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
 }
 
@@ -492,8 +496,7 @@ void CConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
     // The real system menu carries the window's items there.
     QDialog::contextMenuEvent(event);
 #else
-    QAction* chosen = WindowMenu().exec(event->globalPos());
-    if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
+    RunMenu(WindowMenu(), event->globalPos());
     event->accept();
 #endif
 }

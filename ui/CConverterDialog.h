@@ -116,9 +116,14 @@ public slots:
 private:
     void Run(std::unique_ptr<DialogRunHost> host);
     void EndRun();
+    // Has ScheduleFlush run on the user-interface thread unless it is already on its way; under
+    // logMutex_.
+    void QueueFlush();
     void ScheduleFlush();
     void ScrollLogToEnd();
     void ShowLogMenu(const QPoint& pos);
+    // Shows `menu` at `globalPos` and carries out the window item chosen from it, if any.
+    void RunMenu(QMenu& menu, const QPoint& globalPos);
     // The log control's line (its block) under `pos` of its viewport, or -1 below the last.
     int LogLineAt(const QPoint& pos) const;
     void AddSystemMenuItem();
