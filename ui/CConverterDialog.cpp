@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"
@@ -274,12 +275,12 @@ std::unique_ptr<DialogRunHost> CConverterDialog::CreateRunHost() {
 }
 
 void CConverterDialog::ConvertSelectedFiles() {
-    if (converting_) return;
+    if (IsConverting()) return;
     Run(CreateRunHost());
 }
 
 void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
-    if (converting_) return;
+    if (IsConverting()) return;
     std::unique_ptr<DialogRunHost> host = CreateRunHost();
     host->GiveSelection(paths);
     Run(std::move(host));
@@ -288,7 +289,6 @@ void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
 void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
     // A run holds the dialog until it ends: a Convert or a drop that comes meanwhile is ignored,
     // and a close waits for the end.
-    converting_ = true;
     runHost_ = std::move(host);
     worker_ = std::thread([this, host = runHost_.get()] {
         ::ConvertSelectedFiles(*host);
@@ -299,20 +299,17 @@ void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
 void CConverterDialog::EndRun() {
     worker_.join();
     runHost_.reset();
-    converting_ = false;
     FlushLog();
     // The summary is what the user waits for, wherever the view was left.
     ScrollLogToEnd();
     emit RunEnded();
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        QDialog::done(resultAfterRun_);
+    if (const std::optional<int> result = std::exchange(resultAfterRun_, std::nullopt)) {
+        QDialog::done(*result);
     }
 }
 
 void CConverterDialog::done(int result) {
-    if (converting_) {
-        closeAfterRun_ = true;
+    if (IsConverting()) {
         resultAfterRun_ = result;
         return;
     }
@@ -482,8 +479,7 @@ QPoint CConverterDialog::MinimizedIconOrigin(const QSize& client, const QSize& i
 }
 
 void CConverterDialog::closeEvent(QCloseEvent* event) {
-    if (converting_) {
-        closeAfterRun_ = true;
+    if (IsConverting()) {
         resultAfterRun_ = QDialog::Rejected;
         event->ignore();
         return;
@@ -502,7 +498,7 @@ void CConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
-    if (!converting_ && !DroppedTraces(event->mimeData()).isEmpty()) {
+    if (!IsConverting() && !DroppedTraces(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -511,7 +507,7 @@ void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
 
 void CConverterDialog::dropEvent(QDropEvent* event) {
     const QStringList traces = DroppedTraces(event->mimeData());
-    if (converting_ || traces.isEmpty()) {
+    if (IsConverting() || traces.isEmpty()) {
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     void ConvertSelectedFiles();
     // Starts a Convert run over `paths` as if they had been picked in the open dialog.
     void ConvertFiles(const std::vector<std::string>& paths);
-    bool IsConverting() const { return converting_; }
+    bool IsConverting() const { return runHost_ != nullptr; }
 
     // Shows `runLog` in the log control; callable from the run's thread. Text that extends what
     // is shown is appended, so a long run costs time in proportion to its log; anything else
@@ -166,11 +167,9 @@ private:
     std::map<int, QString> loads_;     // the trace of each line of a load that succeeded
 
     RunBridge bridge_;
-    std::unique_ptr<DialogRunHost> runHost_;
+    std::unique_ptr<DialogRunHost> runHost_;  // while a run goes on
     std::thread worker_;
-    bool converting_ = false;
-    bool closeAfterRun_ = false;
-    int resultAfterRun_ = 0;
+    std::optional<int> resultAfterRun_;  // a close that waits for the run's end
     bool systemMenuDone_ = false;
     WarningHook::Handler previousWarning_;
 };
