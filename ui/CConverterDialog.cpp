@@ -21,6 +21,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"
@@ -274,12 +275,12 @@ std::unique_ptr<DialogRunHost> CConverterDialog::CreateRunHost() {
 }
 
 void CConverterDialog::ConvertSelectedFiles() {
-    if (converting_) return;
+    if (IsConverting()) return;
     Run(CreateRunHost());
 }
 
 void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
-    if (converting_) return;
+    if (IsConverting()) return;
     std::unique_ptr<DialogRunHost> host = CreateRunHost();
     host->GiveSelection(paths);
     Run(std::move(host));
@@ -288,7 +289,6 @@ void CConverterDialog::ConvertFiles(const std::vector<std::string>& paths) {
 void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
     // A run holds the dialog until it ends: a Convert or a drop that comes meanwhile is ignored,
     // and a close waits for the end.
-    converting_ = true;
     runHost_ = std::move(host);
     worker_ = std::thread([this, host = runHost_.get()] {
         ::ConvertSelectedFiles(*host);
@@ -299,20 +299,17 @@ void CConverterDialog::Run(std::unique_ptr<DialogRunHost> host) {
 void CConverterDialog::EndRun() {
     worker_.join();
     runHost_.reset();
-    converting_ = false;
     FlushLog();
     // The summary is what the user waits for, wherever the view was left.
     ScrollLogToEnd();
     emit RunEnded();
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        QDialog::done(resultAfterRun_);
+    if (const std::optional<int> result = std::exchange(resultAfterRun_, std::nullopt)) {
+        QDialog::done(*result);
     }
 }
 
 void CConverterDialog::done(int result) {
-    if (converting_) {
-        closeAfterRun_ = true;
+    if (IsConverting()) {
         resultAfterRun_ = result;
         return;
     }
@@ -343,10 +340,7 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
         pendingFailures_.clear();
         pendingLoads_.clear();
     }
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
-    }
+    QueueFlush();
 }
 
 void CConverterDialog::ReportLoaded(const std::string& path) {
@@ -364,10 +358,13 @@ void CConverterDialog::NoteLine(const char* mark, std::vector<LineNote>& notes,
     const std::size_t at = shownLog_.rfind(mark);
     if (at == std::string::npos) return;
     notes.push_back({shownLines_ - LineFeeds(shownLog_, at), text});
-    if (!flushQueued_) {
-        flushQueued_ = true;
-        QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
-    }
+    QueueFlush();
+}
+
+void CConverterDialog::QueueFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, &CConverterDialog::ScheduleFlush, Qt::QueuedConnection);
 }
 
 void CConverterDialog::ScheduleFlush() {
@@ -427,7 +424,11 @@ void CConverterDialog::ShowLogMenu(const QPoint& pos) {
     menu->setObjectName(QStringLiteral("LogMenu"));
     menu->setSeparatorsCollapsible(false);
     AddWindowMenuItems(*menu);
-    QAction* chosen = menu->exec(log_->viewport()->mapToGlobal(pos));
+    RunMenu(*menu, log_->viewport()->mapToGlobal(pos));
+}
+
+void CConverterDialog::RunMenu(QMenu& menu, const QPoint& globalPos) {
+    QAction* chosen = menu.exec(globalPos);
     if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
 }
 
@@ -478,8 +479,7 @@ QPoint CConverterDialog::MinimizedIconOrigin(const QSize& client, const QSize& i
 }
 
 void CConverterDialog::closeEvent(QCloseEvent* event) {
-    if (converting_) {
-        closeAfterRun_ = true;
+    if (IsConverting()) {
         resultAfterRun_ = QDialog::Rejected;
         event->ignore();
         return;
@@ -492,14 +492,13 @@ void CConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
     // The real system menu carries the window's items there.
     QDialog::contextMenuEvent(event);
 #else
-    QAction* chosen = WindowMenu().exec(event->globalPos());
-    if (chosen != nullptr && chosen->data().isValid()) OnSysCommand(chosen->data().toInt());
+    RunMenu(WindowMenu(), event->globalPos());
     event->accept();
 #endif
 }
 
 void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
-    if (!converting_ && !DroppedTraces(event->mimeData()).isEmpty()) {
+    if (!IsConverting() && !DroppedTraces(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -508,7 +507,7 @@ void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
 
 void CConverterDialog::dropEvent(QDropEvent* event) {
     const QStringList traces = DroppedTraces(event->mimeData());
-    if (converting_ || traces.isEmpty()) {
+    if (IsConverting() || traces.isEmpty()) {
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +56,7 @@ public:
     void ConvertSelectedFiles();
     // Starts a Convert run over `paths` as if they had been picked in the open dialog.
     void ConvertFiles(const std::vector<std::string>& paths);
-    bool IsConverting() const { return converting_; }
+    bool IsConverting() const { return runHost_ != nullptr; }
 
     // Shows `runLog` in the log control; callable from the run's thread. Text that extends what
     // is shown is appended, so a long run costs time in proportion to its log; anything else
@@ -116,9 +117,14 @@ public slots:
 private:
     void Run(std::unique_ptr<DialogRunHost> host);
     void EndRun();
+    // Has ScheduleFlush run on the user-interface thread unless it is already on its way; under
+    // logMutex_.
+    void QueueFlush();
     void ScheduleFlush();
     void ScrollLogToEnd();
     void ShowLogMenu(const QPoint& pos);
+    // Shows `menu` at `globalPos` and carries out the window item chosen from it, if any.
+    void RunMenu(QMenu& menu, const QPoint& globalPos);
     // The log control's line (its block) under `pos` of its viewport, or -1 below the last.
     int LogLineAt(const QPoint& pos) const;
     void AddSystemMenuItem();
@@ -161,11 +167,9 @@ private:
     std::map<int, QString> loads_;     // the trace of each line of a load that succeeded
 
     RunBridge bridge_;
-    std::unique_ptr<DialogRunHost> runHost_;
+    std::unique_ptr<DialogRunHost> runHost_;  // while a run goes on
     std::thread worker_;
-    bool converting_ = false;
-    bool closeAfterRun_ = false;
-    int resultAfterRun_ = 0;
+    std::optional<int> resultAfterRun_;  // a close that waits for the run's end
     bool systemMenuDone_ = false;
     WarningHook::Handler previousWarning_;
 };
