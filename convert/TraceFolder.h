@@ -17,8 +17,7 @@ public:
     // When `path` names a folder (as typed, or in another case where case tells names apart),
     // appends its traces to `files`, each as FOLDER/NAME with one "/" between, FOLDER spelled as
     // on disk. A folder is taken whole or not at all: on std::bad_alloc `files` is as it was.
-    static Result Add(const std::string& path, std::vector<std::string>& files,
-                      std::string& error);
+    static Result Add(const std::string& path, std::vector<std::string>& files, std::string& error);
 
     // The names of the trace files directly inside `folder`, sorted; false when the folder
     // cannot be read (`error` then says why).

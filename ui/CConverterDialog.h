@@ -172,8 +172,8 @@ private:
     // User-interface thread only.
     QTimer flushTimer_;
     QElapsedTimer lastFlush_;
-    FailureList failures_;             // the failures of the control's lines
-    std::map<int, QString> loads_;     // the trace of each line of a load that succeeded
+    FailureList failures_;          // the failures of the control's lines
+    std::map<int, QString> loads_;  // the trace of each line of a load that succeeded
 
     RunBridge bridge_;
     std::unique_ptr<DialogRunHost> runHost_;  // while a run goes on

@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -356,8 +356,8 @@ TEST_F(ConvertRunTest, DroppedFolderConvertsItsTracesInNameOrder) {
     WriteBytes((batch / "notes.txt").string(), {'h', 'i'});
 
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(Q(dir / "run3.lpt")),
-                  QUrl::fromLocalFile(Q(batch.string()))});
+    data.setUrls(
+        {QUrl::fromLocalFile(Q(dir / "run3.lpt")), QUrl::fromLocalFile(Q(batch.string()))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -371,11 +371,10 @@ TEST_F(ConvertRunTest, DroppedFolderConvertsItsTracesInNameOrder) {
         if (line.startsWith(QStringLiteral("Loading: "))) loaded << line.mid(9);
     }
     const QString in = QDir::toNativeSeparators(Q(batch.string()) + QLatin1Char('/'));
-    EXPECT_EQ(loaded, (QStringList{QDir::toNativeSeparators(Q(dir / "run3.lpt")) +
-                                       QStringLiteral("...Done"),
-                                   in + QStringLiteral("A.LPT...Done"),
-                                   in + QStringLiteral("b.lpt...Done"),
-                                   in + QStringLiteral("c.Lpt...Done")}));
+    EXPECT_EQ(loaded, (QStringList{
+                          QDir::toNativeSeparators(Q(dir / "run3.lpt")) + QStringLiteral("...Done"),
+                          in + QStringLiteral("A.LPT...Done"), in + QStringLiteral("b.lpt...Done"),
+                          in + QStringLiteral("c.Lpt...Done")}));
     EXPECT_TRUE(dialog.LogText().endsWith(
         QStringLiteral("4 file(s) processed with 0 error(s). Operation Completed.\n")));
     EXPECT_TRUE(fs::exists(batch / "B.csv"));
@@ -392,8 +391,7 @@ TEST_F(ConvertRunTest, DropWithoutTracesChangesNothing) {
     const QString before = dialog.LogText();
 
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(Q(empty.string())),
-                  QUrl::fromLocalFile(Q(dir / "notes.txt")),
+    data.setUrls({QUrl::fromLocalFile(Q(empty.string())), QUrl::fromLocalFile(Q(dir / "notes.txt")),
                   QUrl::fromLocalFile(Q(dir / "gone"))});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &enter);
@@ -598,12 +596,12 @@ TEST_F(ConvertRunTest, FailedLinesAreColouredAndCopiedWithTheirReasons) {
     dialog.script.open = std::vector<std::string>{bad, dir / "run1.lpt", odd, dir / "run2.LPT"};
     dialog.script.saves = {dir / "run1.lpt", folder + "/out/two.csv"};
     ClickConvert();
-    const std::string expected =
-        "Loading: " + bad + "...Fail!\r\n\r\nLoading: " + (dir / "run1.lpt") +
-        "...Done\r\nSaving: run1.lpt...Fail!\r\n\r\nLoading: " + oddShown +
-        "...Fail!\r\n\r\nLoading: " + (dir / "run2.LPT") +
-        "...Done\r\nSaving: two.csv...Done\r\n\r\n\r\n4 file(s) "
-        "processed with 3 error(s). Operation Completed.\r\n";
+    const std::string expected = "Loading: " + bad +
+                                 "...Fail!\r\n\r\nLoading: " + (dir / "run1.lpt") +
+                                 "...Done\r\nSaving: run1.lpt...Fail!\r\n\r\nLoading: " + oddShown +
+                                 "...Fail!\r\n\r\nLoading: " + (dir / "run2.LPT") +
+                                 "...Done\r\nSaving: two.csv...Done\r\n\r\n\r\n4 file(s) "
+                                 "processed with 3 error(s). Operation Completed.\r\n";
     ASSERT_EQ(dialog.LogText(), Shown(expected));
 
     // Drawn: reddish pixels on the failed lines (0, 3 and 5) and on no other.
@@ -630,8 +628,7 @@ TEST_F(ConvertRunTest, FailedLinesAreColouredAndCopiedWithTheirReasons) {
     ASSERT_TRUE(chooseFromLogMenu("CopyFailures"));
     EXPECT_EQ(QApplication::clipboard()->text(),
               Q(bad + ": " + reasons[0] + "\n" + (dir / "run1.lpt") +
-                ": the output would be the trace itself\n" + oddShown + ": " + reasons[1] +
-                "\n"));
+                ": the output would be the trace itself\n" + oddShown + ": " + reasons[1] + "\n"));
 
     Log()->setFocus();
     QTest::keyClick(Log(), Qt::Key_A, Qt::ControlModifier);

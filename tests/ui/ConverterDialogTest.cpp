@@ -160,9 +160,8 @@ TEST_F(MainDialogTest, ResizedWindowGrowsTheLogAndKeepsTheControlsToTheirEdges) 
     const int linesAtOpening = linesInView();
     dialog.showMaximized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() != opening; }));
-    EXPECT_EQ(place(dialog.Get(IDC_LOG)),
-              log.adjusted(0, 0, dialog.width() - opening.width(),
-                           dialog.height() - opening.height()));
+    EXPECT_EQ(place(dialog.Get(IDC_LOG)), log.adjusted(0, 0, dialog.width() - opening.width(),
+                                                       dialog.height() - opening.height()));
     EXPECT_GT(linesInView(), 4 * linesAtOpening);
 }
 
