@@ -16,11 +16,6 @@ public:
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
                                            bool& failed);
 
-    // The names of the trace files directly inside `folder`, sorted; false when the folder
-    // cannot be read (`error` then says why).
-    static bool ListFolder(const std::string& folder, std::vector<std::string>& names,
-                           std::string& error);
-
 private:
     // Adds what `path` stands for to `files`; throws std::bad_alloc with `files` as it was.
     static void Add(const std::string& path, std::vector<std::string>& files, std::FILE* errors,

@@ -1,12 +1,14 @@
 #include "CConverterDialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -27,8 +29,10 @@
 #include "ConvertSelectedFiles.h"
 #include "DialogRunHost.h"
 #include "DialogUnits.h"
+#include "FailedLineHighlighter.h"
 #include "QuorrelIcon.h"
 #include "ResourceIds.h"
+#include "TraceFolder.h"
 #include "ViewerEntry.h"
 
 #ifdef Q_OS_WIN
@@ -65,8 +69,8 @@ constexpr WindowMenuItem kWindowMenuItems[] = {
     {"&About Quorrel...", IDM_ABOUT},
 };
 
-const char kFailMark[] = "...Fail!";
 const char kDoneMark[] = "...Done";
+const char kCopyFailures[] = "Copy &Failures";
 
 // The template's size and its controls, in dialog units.
 constexpr int kWidth = 335;
@@ -92,19 +96,25 @@ int LineFeeds(const std::string& text, std::size_t from = 0) {
         std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\n'));
 }
 
-bool IsTraceName(const QString& path) {
-    return path.endsWith(QStringLiteral(".lpt"), Qt::CaseInsensitive);
-}
-
-// The local trace files among dropped URLs, in the order given.
-QStringList DroppedTraces(const QMimeData* data) {
-    QStringList traces;
+// The local trace files among dropped URLs, in the order given; a folder stands for the traces
+// directly inside it, in name order. A folder that cannot be read gives none.
+std::vector<std::string> DroppedTraces(const QMimeData* data) {
+    std::vector<std::string> traces;
     if (data == nullptr || !data->hasUrls()) return traces;
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
-        if (IsTraceName(path) && QFileInfo(path).isFile()) {
-            traces.push_back(QDir::toNativeSeparators(path));
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            std::vector<std::string> inside;
+            std::string error;
+            TraceFolder::Add(DialogRunHost::ToLocal(path), inside, error);
+            for (const std::string& trace : inside) {
+                traces.push_back(DialogRunHost::ToLocal(
+                    QDir::toNativeSeparators(DialogRunHost::FromLocal(trace))));
+            }
+        } else if (info.isFile() && TraceFolder::IsTraceName(DialogRunHost::ToLocal(path))) {
+            traces.push_back(DialogRunHost::ToLocal(QDir::toNativeSeparators(path)));
         }
     }
     return traces;
@@ -114,8 +124,8 @@ QStringList DroppedTraces(const QMimeData* data) {
 
 CConverterDialog::CConverterDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
+                          Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       icon_(QuorrelIcon()),
       bridge_(*this) {
     setObjectName(QStringLiteral("IDD_MAIN"));
@@ -125,33 +135,40 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     setFont(DialogUnits::TemplateFont());
     setAcceptDrops(true);
 
+    // Opens at the template's size and grows from there: the log takes what is added, the
+    // explanation widens, the check box keeps to the bottom edge and the buttons to the bottom
+    // right corner.
     const DialogUnits du(font(), devicePixelRatioF());
-    setFixedSize(du.Size(kWidth, kHeight));
+    resize(du.Size(kWidth, kHeight));
+    setMinimumSize(du.Size(kWidth, kHeight));
+    anchors_.emplace(du.Size(kWidth, kHeight), du.Step());
+    using Edge = EdgeAnchors::Edge;
 
     // Template order, which is also the tab order.
     exit_ = new QPushButton(QStringLiteral("E&xit"), this);
     Tag(exit_, IDC_EXIT, "IDC_EXIT");
-    exit_->setGeometry(du.Rect(278, 119, 50, 14));
+    anchors_->Add(exit_, du.Rect(278, 119, 50, 14), Edge::Right | Edge::Bottom);
     exit_->setDefault(true);
 
     explanation_ = new QLabel(QString::fromLatin1(kExplanation).remove(QLatin1Char('\r')), this);
     Tag(explanation_, IDC_STATIC, "IDC_EXPLANATION");
-    explanation_->setGeometry(du.Rect(7, 7, 321, 48));
+    anchors_->Add(explanation_, du.Rect(7, 7, 321, 48), Edge::Left | Edge::Top | Edge::Right);
     explanation_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     explanation_->setWordWrap(true);
     explanation_->setTextFormat(Qt::PlainText);
 
     convert_ = new QPushButton(QStringLiteral("&Convert"), this);
     Tag(convert_, IDC_CONVERT, "IDC_CONVERT");
-    convert_->setGeometry(du.Rect(217, 119, 50, 14));
+    anchors_->Add(convert_, du.Rect(217, 119, 50, 14), Edge::Right | Edge::Bottom);
 
     noPromptBox_ = new QCheckBox(QStringLiteral("Don't prompt me for filenames"), this);
     Tag(noPromptBox_, IDC_NO_PROMPT, "IDC_NO_PROMPT");
-    noPromptBox_->setGeometry(du.Rect(7, 122, 130, 11));
+    anchors_->Add(noPromptBox_, du.Rect(7, 122, 130, 11), Edge::Left | Edge::Bottom);
 
     log_ = new QPlainTextEdit(this);
     Tag(log_, IDC_LOG, "IDC_LOG");
-    log_->setGeometry(du.Rect(7, 63, 321, 47));
+    anchors_->Add(log_, du.Rect(7, 63, 321, 47),
+                  Edge::Left | Edge::Top | Edge::Right | Edge::Bottom);
     log_->setReadOnly(true);
     log_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -170,6 +187,8 @@ CConverterDialog::CConverterDialog(QWidget* parent)
     log_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(log_, &QWidget::customContextMenuRequested, this, &CConverterDialog::ShowLogMenu);
     log_->viewport()->installEventFilter(this);
+    new FailedLineHighlighter(*log_);  // owned by the log's document
+    anchors_->Place(size());
 
     flushTimer_.setSingleShot(true);
     connect(&flushTimer_, &QTimer::timeout, this, &CConverterDialog::FlushLog);
@@ -344,20 +363,20 @@ void CConverterDialog::ShowLog(const std::string& runLog) {
 }
 
 void CConverterDialog::ReportLoaded(const std::string& path) {
-    NoteLine(kDoneMark, pendingLoads_, path);
+    NoteLine(kDoneMark, pendingLoads_, path, {});
 }
 
-void CConverterDialog::ReportFailure(const std::string& reason) {
-    NoteLine(kFailMark, pendingFailures_, reason);
+void CConverterDialog::ReportFailure(const std::string& path, const std::string& reason) {
+    NoteLine(FailedLineHighlighter::kMark, pendingFailures_, path, reason);
 }
 
 void CConverterDialog::NoteLine(const char* mark, std::vector<LineNote>& notes,
-                                const std::string& text) {
+                                const std::string& path, const std::string& reason) {
     std::lock_guard lock(logMutex_);
     // A path in the log has its line feeds escaped, so the mark's line is the one it ends.
     const std::size_t at = shownLog_.rfind(mark);
     if (at == std::string::npos) return;
-    notes.push_back({shownLines_ - LineFeeds(shownLog_, at), text});
+    notes.push_back({shownLines_ - LineFeeds(shownLog_, at), path, reason});
     QueueFlush();
 }
 
@@ -399,7 +418,7 @@ void CConverterDialog::FlushLog() {
     const bool follow = bar->value() >= bar->maximum();
     if (replace) {
         log_->setPlainText(LogText(text));
-        failures_.clear();
+        failures_.Clear();
         loads_.clear();
     } else if (!text.empty()) {
         QTextCursor end(log_->document());
@@ -407,9 +426,9 @@ void CConverterDialog::FlushLog() {
         end.insertText(LogText(text));
     }
     for (const LineNote& failure : failures) {
-        failures_[failure.line] = DialogRunHost::FromLocal(failure.text);
+        failures_.Add(failure.line, failure.path, failure.reason);
     }
-    for (const LineNote& load : loads) loads_[load.line] = DialogRunHost::FromLocal(load.text);
+    for (const LineNote& load : loads) loads_[load.line] = DialogRunHost::FromLocal(load.path);
     if (follow) ScrollLogToEnd();
 }
 
@@ -419,12 +438,20 @@ void CConverterDialog::ScrollLogToEnd() {
 }
 
 void CConverterDialog::ShowLogMenu(const QPoint& pos) {
-    // The control's own items (Copy, Select All), then the window's.
+    // The control's own items (Copy, Select All), Copy Failures, then the window's.
     std::unique_ptr<QMenu> menu(log_->createStandardContextMenu(pos));
     menu->setObjectName(QStringLiteral("LogMenu"));
     menu->setSeparatorsCollapsible(false);
+    QAction* copyFailures = menu->addAction(QString::fromLatin1(kCopyFailures));
+    copyFailures->setObjectName(QStringLiteral("CopyFailures"));
+    copyFailures->setEnabled(!failures_.Empty());
+    connect(copyFailures, &QAction::triggered, this, &CConverterDialog::CopyFailures);
     AddWindowMenuItems(*menu);
     RunMenu(*menu, log_->viewport()->mapToGlobal(pos));
+}
+
+void CConverterDialog::CopyFailures() {
+    QGuiApplication::clipboard()->setText(failures_.Text());
 }
 
 void CConverterDialog::RunMenu(QMenu& menu, const QPoint& globalPos) {
@@ -442,9 +469,9 @@ bool CConverterDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == log_->viewport() && event->type() == QEvent::ToolTip) {
         // Over a failed line: why it failed.
         const auto* help = static_cast<QHelpEvent*>(event);
-        const auto found = failures_.find(LogLineAt(help->pos()));
-        if (found != failures_.end() && !found->second.isEmpty()) {
-            QToolTip::showText(help->globalPos(), found->second, log_->viewport());
+        const QString reason = failures_.Reason(LogLineAt(help->pos()));
+        if (!reason.isEmpty()) {
+            QToolTip::showText(help->globalPos(), reason, log_->viewport());
         } else {
             QToolTip::hideText();
         }
@@ -498,7 +525,7 @@ void CConverterDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsConverting() && !DroppedTraces(event->mimeData()).isEmpty()) {
+    if (!IsConverting() && !DroppedTraces(event->mimeData()).empty()) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -506,15 +533,17 @@ void CConverterDialog::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CConverterDialog::dropEvent(QDropEvent* event) {
-    const QStringList traces = DroppedTraces(event->mimeData());
-    if (IsConverting() || traces.isEmpty()) {
+    if (IsConverting()) {
+        event->ignore();
+        return;
+    }
+    const std::vector<std::string> traces = DroppedTraces(event->mimeData());
+    if (traces.empty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    std::vector<std::string> paths;
-    for (const QString& trace : traces) paths.push_back(DialogRunHost::ToLocal(trace));
-    ConvertFiles(paths);
+    ConvertFiles(traces);
 }
 
 void CConverterDialog::paintEvent(QPaintEvent* event) {
@@ -527,6 +556,11 @@ void CConverterDialog::paintEvent(QPaintEvent* event) {
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
     const QSize iconSize(side, side);
     painter.drawPixmap(MinimizedIconOrigin(rect().size(), iconSize), icon_.pixmap(iconSize));
+}
+
+void CConverterDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    anchors_->Place(size());
 }
 
 void CConverterDialog::showEvent(QShowEvent* event) {

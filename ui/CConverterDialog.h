@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "CTraceData.h"
+#include "EdgeAnchors.h"
+#include "FailureList.h"
 #include "RunBridge.h"
 #include "WarningHook.h"
 
@@ -67,9 +69,9 @@ public:
     // control characters escaped); callable from the run's thread. A double-click on that line
     // opens it in the viewer.
     void ReportLoaded(const std::string& path);
-    // Why the "...Fail!" last shown failed; callable from the run's thread. Hovering that line
-    // shows `reason`.
-    void ReportFailure(const std::string& reason);
+    // What failed at the "...Fail!" last shown, and why; callable from the run's thread.
+    // Hovering that line shows `reason`; Copy Failures copies `path` with it.
+    void ReportFailure(const std::string& path, const std::string& reason);
     // Puts what ShowLog has not yet put into the log control there, now.
     void FlushLog();
 
@@ -106,6 +108,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -123,6 +126,8 @@ private:
     void ScheduleFlush();
     void ScrollLogToEnd();
     void ShowLogMenu(const QPoint& pos);
+    // Puts each failure of the shown run, its path and reason, on the clipboard, one a line.
+    void CopyFailures();
     // Shows `menu` at `globalPos` and carries out the window item chosen from it, if any.
     void RunMenu(QMenu& menu, const QPoint& globalPos);
     // The log control's line (its block) under `pos` of its viewport, or -1 below the last.
@@ -139,16 +144,20 @@ private:
     QPushButton* convert_ = nullptr;
     QLabel* explanation_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    std::optional<EdgeAnchors> anchors_;
     QIcon icon_;
     std::atomic<bool> noPrompt_{true};
 
-    // What the run told of one line of its log: a failure's reason, or the trace a load read.
+    // What the run told of one line of its log: the trace a load read, or a failure's path and
+    // reason.
     struct LineNote {
         int line;
-        std::string text;
+        std::string path;
+        std::string reason;
     };
-    // Notes `text` for the line of the shown log that holds the last `mark`.
-    void NoteLine(const char* mark, std::vector<LineNote>& notes, const std::string& text);
+    // Notes `path` and `reason` for the line of the shown log that holds the last `mark`.
+    void NoteLine(const char* mark, std::vector<LineNote>& notes, const std::string& path,
+                  const std::string& reason);
 
     // The log on its way from the run to the control, under logMutex_.
     std::mutex logMutex_;
@@ -163,8 +172,8 @@ private:
     // User-interface thread only.
     QTimer flushTimer_;
     QElapsedTimer lastFlush_;
-    std::map<int, QString> failures_;  // the reason for each failed line of the control
-    std::map<int, QString> loads_;     // the trace of each line of a load that succeeded
+    FailureList failures_;          // the failures of the control's lines
+    std::map<int, QString> loads_;  // the trace of each line of a load that succeeded
 
     RunBridge bridge_;
     std::unique_ptr<DialogRunHost> runHost_;  // while a run goes on

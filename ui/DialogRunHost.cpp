@@ -113,8 +113,7 @@ void DialogRunHost::ReportLoaded(const std::string& path) {
 }
 
 void DialogRunHost::ReportFailure(const std::string& path, const std::string& reason) {
-    (void)path;  // the failed line names it
-    dialog_.ReportFailure(reason);
+    dialog_.ReportFailure(path, reason);
 }
 
 QString DialogRunHost::FromLocal(const std::string& text) {

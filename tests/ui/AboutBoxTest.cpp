@@ -123,7 +123,7 @@ void OpenContextMenu(QWidget* target, QContextMenuEvent::Reason reason) {
 
 // Where a context menu comes from: right click on the background (through a child that has no
 // menu of its own), the menu key on a button, and right click in the log, whose own menu (Copy,
-// Select All) ends with the same items.
+// Select All, Copy Failures) ends with the same items.
 struct MenuPlace {
     QWidget* target;
     QContextMenuEvent::Reason reason;
@@ -138,7 +138,8 @@ std::vector<MenuPlace> MenuPlaces(TestDialog& dialog) {
         {dialog.Get(IDC_EXIT), QContextMenuEvent::Keyboard, {}},
         {static_cast<QPlainTextEdit*>(dialog.Get(IDC_LOG))->viewport(),
          QContextMenuEvent::Mouse,
-         {QStringLiteral("edit-copy"), QStringLiteral("select-all")}},
+         {QStringLiteral("edit-copy"), QStringLiteral("select-all"),
+          QStringLiteral("CopyFailures")}},
     };
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -341,6 +344,73 @@ TEST_F(ConvertRunTest, DroppedTracesRunAsTheSelection) {
     EXPECT_FALSE(refused.isAccepted());
 }
 
+// A dropped folder stands for the traces directly inside it, in name order, wherever it comes
+// among the dropped items; its other files and its subfolders are left alone.
+TEST_F(ConvertRunTest, DroppedFolderConvertsItsTracesInNameOrder) {
+    const fs::path batch = dir.Path() / "batch";
+    fs::create_directories(batch / "sub");
+    fs::create_directory(batch / "folder.lpt");
+    for (const char* name : {"c.Lpt", "A.LPT", "b.lpt", "sub/d.lpt"}) {
+        TraceBuilder().Block({.points = TraceBuilder::Curve(4)}).Write((batch / name).string());
+    }
+    WriteBytes((batch / "notes.txt").string(), {'h', 'i'});
+
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(Q(dir / "run3.lpt")), QUrl::fromLocalFile(Q(batch.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_TRUE(dialog.WaitForRunEnd());
+
+    QStringList loaded;
+    for (const QString& line : dialog.LogText().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("Loading: "))) loaded << line.mid(9);
+    }
+    const QString in = QDir::toNativeSeparators(Q(batch.string()) + QLatin1Char('/'));
+    EXPECT_EQ(loaded, (QStringList{
+                          QDir::toNativeSeparators(Q(dir / "run3.lpt")) + QStringLiteral("...Done"),
+                          in + QStringLiteral("A.LPT...Done"), in + QStringLiteral("b.lpt...Done"),
+                          in + QStringLiteral("c.Lpt...Done")}));
+    EXPECT_TRUE(dialog.LogText().endsWith(
+        QStringLiteral("4 file(s) processed with 0 error(s). Operation Completed.\n")));
+    EXPECT_TRUE(fs::exists(batch / "B.csv"));
+    EXPECT_FALSE(fs::exists(batch / "sub" / "D.csv"));
+}
+
+// A drop that holds no trace (a folder without traces, other files, a folder that is gone) is
+// refused and changes nothing: no run starts and the log keeps what it showed.
+TEST_F(ConvertRunTest, DropWithoutTracesChangesNothing) {
+    const fs::path empty = dir.Path() / "empty";
+    fs::create_directories(empty / "sub.lpt");
+    WriteBytes((empty / "notes.txt").string(), {'h', 'i'});
+    dialog.ShowLog("Loading: earlier.lpt...Done\r\n");
+    const QString before = dialog.LogText();
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(empty.string())), QUrl::fromLocalFile(Q(dir / "notes.txt")),
+                  QUrl::fromLocalFile(Q(dir / "gone"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    // Dropped all the same, after a drag that did hold a trace.
+    QMimeData trace;
+    trace.setUrls({QUrl::fromLocalFile(Q(dir / "run1.lpt"))});
+    QDragEnterEvent traceEnter(QPoint(10, 10), Qt::CopyAction, &trace, Qt::LeftButton,
+                               Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &traceEnter);
+    ASSERT_TRUE(traceEnter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_FALSE(dialog.IsConverting());
+    EXPECT_EQ(dialog.script.openAsked, 0);
+    EXPECT_EQ(dialog.LogText(), before);
+}
+
 // A load that blocks for a second or more holds neither the window nor its log: the window
 // paints and runs its timers meanwhile, and the log shows that load's "Loading: " text. What
 // the user does meanwhile keeps to the run's rules.
@@ -468,6 +538,102 @@ TEST_F(ConvertRunTest, FailedLineShowsItsReasonWhenHovered) {
     };
     for (const Case& c : cases) EXPECT_EQ(TooltipOver(c.line), c.tooltip) << c.line;
     EXPECT_EQ(dialog.LogText(), Shown(expected));
+}
+
+// Failed lines are drawn in a colour of their own while the text stays the run's; Copy Failures
+// puts each failure's path and reason on the clipboard, one a line, while Select All and Copy
+// still copy the log's text alone.
+TEST_F(ConvertRunTest, FailedLinesAreColouredAndCopiedWithTheirReasons) {
+    const std::string bad = dir / "BAD.LPT";
+#ifdef _WIN32
+    const std::string odd = dir / "odd name.lpt";
+    const std::string oddShown = odd;
+#else
+    const std::string odd = dir / "odd\nname.lpt";  // a line feed must not split its failure
+    const std::string oddShown = dir / "odd\\x0Aname.lpt";
+#endif
+    WriteBytes(odd, {4, 5, 6});
+    std::string reasons[2];
+    for (int i = 0; i < 2; ++i) {
+        CTraceData reader;
+        std::string path = i == 0 ? bad : odd;
+        ASSERT_FALSE(reader.LoadTrace(path.data()));
+        reasons[i] = reader.LastError();
+    }
+
+    // Copy Failures is there, greyed, before anything failed.
+    const auto chooseFromLogMenu = [this](const char* item) {
+        ModalDriver driver;
+        bool enabled = false;
+        const auto isMenu = [](QWidget* w) { return qobject_cast<QMenu*>(w) != nullptr; };
+        driver.Expect(QStringLiteral("log menu"), isMenu, [&](QWidget* w) {
+            auto* menu = static_cast<QMenu*>(w);
+            QAction* action = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (a->objectName() == QLatin1String(item)) action = a;
+            }
+            ASSERT_NE(action, nullptr) << item;
+            enabled = action->isEnabled();
+            if (enabled) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+            } else {
+                menu->close();
+            }
+        });
+        const QPoint pos(4, 4);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, Log()->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(Log()->viewport(), &event);
+        EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
+        return enabled;
+    };
+    QApplication::clipboard()->setText(QStringLiteral("untouched"));
+    EXPECT_FALSE(chooseFromLogMenu("CopyFailures"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+    fs::create_directory(dir.Path() / "out");
+    ClickCheckBox();  // prompting, so that a save can fail on the trace itself
+    dialog.script.open = std::vector<std::string>{bad, dir / "run1.lpt", odd, dir / "run2.LPT"};
+    dialog.script.saves = {dir / "run1.lpt", folder + "/out/two.csv"};
+    ClickConvert();
+    const std::string expected = "Loading: " + bad +
+                                 "...Fail!\r\n\r\nLoading: " + (dir / "run1.lpt") +
+                                 "...Done\r\nSaving: run1.lpt...Fail!\r\n\r\nLoading: " + oddShown +
+                                 "...Fail!\r\n\r\nLoading: " + (dir / "run2.LPT") +
+                                 "...Done\r\nSaving: two.csv...Done\r\n\r\n\r\n4 file(s) "
+                                 "processed with 3 error(s). Operation Completed.\r\n";
+    ASSERT_EQ(dialog.LogText(), Shown(expected));
+
+    // Drawn: reddish pixels on the failed lines (0, 3 and 5) and on no other.
+    dialog.resize(dialog.size() + QSize(600, 300));
+    Log()->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    const QImage drawn = Log()->viewport()->grab().toImage();
+    for (QTextBlock block = Log()->document()->begin(); block.isValid(); block = block.next()) {
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect line = Log()->cursorRect(QTextCursor(block)).united(Log()->cursorRect(end));
+        int reddish = 0;
+        for (int y = std::max(line.top(), 0); y <= line.bottom() && y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.red() - c.green() > 80) ++reddish;
+            }
+        }
+        const bool failed = block.text().endsWith(QStringLiteral("...Fail!"));
+        EXPECT_EQ(reddish > 0, failed) << block.blockNumber() << " " << reddish;
+    }
+    EXPECT_EQ(Log()->toPlainText(), Shown(expected));
+
+    ASSERT_TRUE(chooseFromLogMenu("CopyFailures"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              Q(bad + ": " + reasons[0] + "\n" + (dir / "run1.lpt") +
+                ": the output would be the trace itself\n" + oddShown + ": " + reasons[1] + "\n"));
+
+    Log()->setFocus();
+    QTest::keyClick(Log(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Log(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), Shown(expected));
 }
 
 // A double-click on the line of a load that succeeded opens that trace in the viewer, the file

@@ -58,11 +58,13 @@ protected:
 TEST_F(MainDialogTest, ControlsFollowTheTemplate) {
     const DialogUnits du(dialog.font());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quorrel"));
+    // Opens at the template's size, which is also the smallest it can be made.
     EXPECT_EQ(dialog.size(), du.Size(335, 140));
-    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.minimumSize(), du.Size(335, 140));
+    EXPECT_GT(dialog.maximumSize().width(), 4000);
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowContextHelpButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
@@ -110,6 +112,57 @@ TEST_F(MainDialogTest, ControlsFollowTheTemplate) {
     EXPECT_TRUE(Log()->toPlainText().isEmpty());
     EXPECT_TRUE(static_cast<QCheckBox*>(dialog.Get(IDC_NO_PROMPT))->isChecked());
     EXPECT_TRUE(dialog.NoPrompt());
+}
+
+// Resized, the log takes what the window gains; the explanation widens with it, the check box
+// keeps to the bottom edge and the buttons to the bottom right corner, each as far from its
+// edges as in the template. Back at the template's size, everything is where it began.
+TEST_F(MainDialogTest, ResizedWindowGrowsTheLogAndKeepsTheControlsToTheirEdges) {
+    const DialogUnits du(dialog.font());
+    const QSize opening = du.Size(335, 140);
+    const QRect exit = du.Rect(278, 119, 50, 14), convert = du.Rect(217, 119, 50, 14),
+                box = du.Rect(7, 122, 130, 11), log = du.Rect(7, 63, 321, 47),
+                text = du.Rect(7, 7, 321, 48);
+    auto* explanation = dialog.findChild<QLabel*>(QStringLiteral("IDC_EXPLANATION"));
+    const auto place = [&](QWidget* control) { return control->geometry(); };
+
+    for (const QSize grown : {QSize(300, 200), QSize(1, 0), QSize(0, 517), QSize(0, 0)}) {
+        dialog.resize(opening + grown);
+        QApplication::processEvents();
+        const QSize size = dialog.size();
+        ASSERT_EQ(size, opening + grown);
+        const int dx = grown.width(), dy = grown.height();
+        // Distances to the right and bottom edges stay; left and top ones stay too.
+        EXPECT_EQ(place(dialog.Get(IDC_EXIT)), exit.translated(dx, dy)) << dx << "x" << dy;
+        EXPECT_EQ(place(dialog.Get(IDC_CONVERT)), convert.translated(dx, dy)) << dx << "x" << dy;
+        EXPECT_EQ(place(dialog.Get(IDC_NO_PROMPT)), box.translated(0, dy)) << dx << "x" << dy;
+        EXPECT_EQ(place(dialog.Get(IDC_LOG)), log.adjusted(0, 0, dx, dy)) << dx << "x" << dy;
+        EXPECT_EQ(place(explanation), text.adjusted(0, 0, dx, 0)) << dx << "x" << dy;
+        EXPECT_EQ(size.width() - place(dialog.Get(IDC_EXIT)).right(),
+                  opening.width() - exit.right());
+        EXPECT_EQ(size.height() - place(dialog.Get(IDC_LOG)).bottom(),
+                  opening.height() - log.bottom());
+    }
+
+    // It cannot be made smaller than it opens.
+    dialog.resize(opening - QSize(100, 50));
+    EXPECT_EQ(dialog.size(), opening);
+    EXPECT_EQ(place(dialog.Get(IDC_LOG)), log);
+
+    // Maximised, a 600-line log shows many more lines than at the opening size.
+    std::string runLog;
+    for (int i = 0; i < 600; ++i) runLog += "Loading: /data/run" + std::to_string(i) + ".lpt\r\n";
+    dialog.ShowLog(runLog);
+    dialog.FlushLog();
+    const auto linesInView = [&] {
+        return Log()->viewport()->height() / Log()->fontMetrics().lineSpacing();
+    };
+    const int linesAtOpening = linesInView();
+    dialog.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.size() != opening; }));
+    EXPECT_EQ(place(dialog.Get(IDC_LOG)), log.adjusted(0, 0, dialog.width() - opening.width(),
+                                                       dialog.height() - opening.height()));
+    EXPECT_GT(linesInView(), 4 * linesAtOpening);
 }
 
 TEST_F(MainDialogTest, FocusStartsOnExitAndTabsInTemplateOrder) {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The trace files that a folder stands for, wherever a folder is given in place of traces (on
+// the command line, dropped on the window): the files directly inside it whose names end in
+// ".lpt" in any case, in byte order of their names.
+class TraceFolder {
+public:
+    enum class Result {
+        NotAFolder,  // `path` names no folder; nothing was added
+        Listed,      // the folder's traces were added (none when it holds none)
+        Unreadable,  // the folder cannot be read (`error` says why); nothing was added
+    };
+
+    // When `path` names a folder (as typed, or in another case where case tells names apart),
+    // appends its traces to `files`, each as FOLDER/NAME with one "/" between, FOLDER spelled as
+    // on disk. A folder is taken whole or not at all: on std::bad_alloc `files` is as it was.
+    static Result Add(const std::string& path, std::vector<std::string>& files, std::string& error);
+
+    // The names of the trace files directly inside `folder`, sorted; false when the folder
+    // cannot be read (`error` then says why).
+    static bool List(const std::string& folder, std::vector<std::string>& names,
+                     std::string& error);
+
+    // True when `name` ends in ".lpt" in any case.
+    static bool IsTraceName(const std::string& name);
+};
