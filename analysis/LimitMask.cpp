@@ -69,6 +69,14 @@ std::optional<LimitMask> LimitMask::Parse(std::string_view text, std::string& er
     return LimitMask(std::move(points));
 }
 
+LimitMask::LimitMask(std::vector<MaskPoint> points) : points_(std::move(points)) {
+    for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
+        const MaskPoint& a = points_[i];
+        const MaskPoint& b = points_[i + 1];
+        slopes_.push_back((b.limitDbcHz - a.limitDbcHz) / std::log(b.offsetHz / a.offsetHz));
+    }
+}
+
 std::optional<LimitMask> LimitMask::Load(const std::string& path, std::string& error) {
     const std::filesystem::path file = Utf8Path::ToPath(path);
     std::error_code code;
@@ -91,6 +99,14 @@ std::optional<LimitMask> LimitMask::Load(const std::string& path, std::string& e
     return Parse(text, error);
 }
 
+double LimitMask::Limit(std::size_t i, double offsetHz) const {
+    const MaskPoint& a = points_[i];
+    const MaskPoint& b = points_[i + 1];
+    if (offsetHz == a.offsetHz) return a.limitDbcHz;
+    if (offsetHz == b.offsetHz) return b.limitDbcHz;
+    return a.limitDbcHz + slopes_[i] * std::log(offsetHz / a.offsetHz);
+}
+
 std::optional<double> LimitMask::LimitAt(double offsetHz) const {
     if (!(offsetHz >= points_.front().offsetHz && offsetHz <= points_.back().offsetHz)) {
         return std::nullopt;
@@ -98,23 +114,20 @@ std::optional<double> LimitMask::LimitAt(double offsetHz) const {
     const auto above =
         std::upper_bound(points_.begin(), points_.end(), offsetHz,
                          [](double f, const MaskPoint& point) { return f < point.offsetHz; });
-    const std::size_t i =
-        std::min(static_cast<std::size_t>(above - points_.begin()) - 1, points_.size() - 2);
-    const MaskPoint& a = points_[i];
-    const MaskPoint& b = points_[i + 1];
-    if (offsetHz == a.offsetHz) return a.limitDbcHz;
-    if (offsetHz == b.offsetHz) return b.limitDbcHz;
-    return a.limitDbcHz + (b.limitDbcHz - a.limitDbcHz) * (std::log10(offsetHz / a.offsetHz) /
-                                                           std::log10(b.offsetHz / a.offsetHz));
+    return Limit(
+        std::min(static_cast<std::size_t>(above - points_.begin()) - 1, points_.size() - 2),
+        offsetHz);
 }
 
 MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shiftDb) const {
     MaskVerdict verdict;
+    std::size_t segment = 0;  // the one that held the point before: offsets mostly increase
     for (const TracePoint& point : points) {
         const double offset = point.xHz;
-        const std::optional<double> limit = LimitAt(offset);
-        if (!limit) continue;
-        const double margin = *limit - (point.yMilliDbHz / 1000.0 + shiftDb);
+        if (!(offset >= points_.front().offsetHz && offset <= points_.back().offsetHz)) continue;
+        if (offset < points_[segment].offsetHz) segment = 0;
+        while (offset > points_[segment + 1].offsetHz) ++segment;
+        const double margin = Limit(segment, offset) - (point.yMilliDbHz / 1000.0 + shiftDb);
         if (margin < 0) {
             verdict.pass = false;
             ++verdict.pointsOver;

@@ -48,7 +48,11 @@ public:
     MaskVerdict Judge(const std::vector<TracePoint>& points, double shiftDb = 0) const;
 
 private:
-    explicit LimitMask(std::vector<MaskPoint> points) : points_(std::move(points)) {}
+    explicit LimitMask(std::vector<MaskPoint> points);
+
+    // The limit at `offsetHz` within segment i (points i and i + 1, ends included).
+    double Limit(std::size_t i, double offsetHz) const;
 
     std::vector<MaskPoint> points_;  // two or more, offsets strictly increasing
+    std::vector<double> slopes_;     // of each segment's limit, dB per unit of ln f
 };

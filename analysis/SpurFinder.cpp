@@ -1,7 +1,6 @@
 #include "SpurFinder.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,79 +10,156 @@
 
 namespace {
 
-// How many levels of each value a window holds, by the value's rank among the trace's levels
-// (a Fenwick tree): the k-th smallest in O(log n), however wide the window.
+// The levels a window holds, as counts by key (a level's key keeps their order), with a cursor
+// for the k-th smallest. The window slides a point at a time, and its median moves little from
+// one point to the next, so the cursor walks a few keys each time; blocks of keys that hold
+// nothing are stepped over whole.
 class LevelCounts {
 public:
-    explicit LevelCounts(std::size_t values)
-        : tree_(values + 1, 0), top_(std::bit_floor(std::max<std::size_t>(values, 1))) {}
+    explicit LevelCounts(std::size_t keys)
+        : counts_(keys + 1, 0), blocks_((keys >> kShift) + 1, 0) {}
 
-    void Add(std::size_t rank, int delta) {
-        for (std::size_t i = rank + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+    void Add(std::uint32_t key, int delta) {
+        counts_[key] += delta;
+        blocks_[key >> kShift] += delta;
+        below_ += key < cursor_ ? delta : 0;
     }
 
-    // The rank of the k-th smallest level held, k from 1.
-    std::size_t Kth(std::size_t k) const {
-        std::size_t at = 0;
-        for (std::size_t step = top_; step != 0; step >>= 1) {
-            const std::size_t next = at + step;
-            if (next < tree_.size() && static_cast<std::size_t>(tree_[next]) < k) {
-                at = next;
-                k -= static_cast<std::size_t>(tree_[next]);
-            }
+    // The key of the k-th smallest level held, k from 1 to the number held.
+    std::uint32_t Kth(std::int64_t k) {
+        while (below_ + counts_[cursor_] < k) {
+            below_ += counts_[cursor_];
+            ++cursor_;
+            while ((cursor_ & kMask) == 0 && blocks_[cursor_ >> kShift] == 0) cursor_ += kMask + 1;
         }
-        return at;
+        while (below_ >= k) {
+            --cursor_;
+            while ((cursor_ & kMask) == kMask && blocks_[cursor_ >> kShift] == 0) {
+                cursor_ -= kMask + 1;
+            }
+            below_ -= counts_[cursor_];
+        }
+        return cursor_;
     }
 
 private:
-    std::vector<int> tree_;
-    std::size_t top_;
+    static constexpr unsigned kShift = 10;
+    static constexpr std::uint32_t kMask = (1u << kShift) - 1;
+
+    std::vector<std::int32_t> counts_;  // by key; the last one is never used, a guard
+    std::vector<std::int32_t> blocks_;  // by block of 2^kShift keys
+    std::uint32_t cursor_ = 0;
+    std::int64_t below_ = 0;  // how many levels held have a key below cursor_
 };
 
 constexpr std::int64_t kUntested = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kShort = kUntested + 1;  // a point's floor is too high for a spur point
 
-// Twice the floor at each point, in thousandths of dB (exact: the sum of the two middle levels,
-// or twice the middle one), or kUntested for a point with fewer than 4 neighbours.
-std::vector<std::int64_t> TwiceFloors(const std::vector<TracePoint>& points) {
-    const std::size_t n = points.size();
-    std::vector<std::int32_t> values(n);
-    for (std::size_t i = 0; i < n; ++i) values[i] = points[i].yMilliDbHz;
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
-    std::vector<std::size_t> rank(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        rank[i] = static_cast<std::size_t>(
-            std::lower_bound(values.begin(), values.end(), points[i].yMilliDbHz) - values.begin());
+// The keys of the levels, and the level of each key. Levels within 2^20 thousandths of a dB of
+// the lowest (any trace as measured) are keyed by their distance from it; a trace whose levels
+// spread further, by their rank.
+struct LevelKeys {
+    std::vector<std::uint32_t> key;  // by point
+    std::int64_t lowest = 0;
+    std::vector<std::int32_t> ranked;  // the levels in order, when keyed by rank
+    std::size_t count = 0;             // of keys
+
+    std::int64_t Level(std::uint32_t k) const { return ranked.empty() ? lowest + k : ranked[k]; }
+};
+
+LevelKeys KeysOf(const std::vector<TracePoint>& points) {
+    LevelKeys keys;
+    keys.key.resize(points.size());
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const TracePoint& a, const TracePoint& b) { return a.yMilliDbHz < b.yMilliDbHz; });
+    keys.lowest = low->yMilliDbHz;
+    const std::int64_t spread = static_cast<std::int64_t>(high->yMilliDbHz) - keys.lowest;
+    if (spread < (1 << 20)) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            keys.key[i] = static_cast<std::uint32_t>(points[i].yMilliDbHz - keys.lowest);
+        }
+        keys.count = static_cast<std::size_t>(spread) + 1;
+        return keys;
     }
+    std::vector<std::int32_t>& ranked = keys.ranked;
+    for (const TracePoint& point : points) ranked.push_back(point.yMilliDbHz);
+    std::sort(ranked.begin(), ranked.end());
+    ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        keys.key[i] = static_cast<std::uint32_t>(
+            std::lower_bound(ranked.begin(), ranked.end(), points[i].yMilliDbHz) - ranked.begin());
+    }
+    keys.count = ranked.size();
+    return keys;
+}
 
-    // Whether point j lies within a fifth of a decade of point i. The logarithms of the offsets,
-    // taken once, decide every pair but those within a hair of the edge, which the ratio does.
-    std::vector<double> lg(n);
-    for (std::size_t i = 0; i < n; ++i) lg[i] = std::log10(static_cast<double>(points[i].xHz));
+// The height of a point above its floor, dB, from its level and twice its floor (thousandths of
+// dB): one division of exact integers, the nearest double to its decimal value, so that a height
+// exactly at a threshold such as 10.3 counts.
+double Height(std::int32_t level, std::int64_t twiceFloor) {
+    return static_cast<double>(2 * static_cast<std::int64_t>(level) - twiceFloor) / 2000.0;
+}
+
+// Twice the floor at each point that may be a spur point at `thresholdDb`, in thousandths of dB
+// (exact: the sum of the two middle levels, or twice the middle one); kUntested for a point with
+// fewer than 4 neighbours, kShort for one whose floor is certainly too high.
+std::vector<std::int64_t> TwiceFloors(const std::vector<TracePoint>& points, double thresholdDb) {
+    const std::size_t n = points.size();
+    const LevelKeys keys = KeysOf(points);
+
+    // Whether point j lies within a fifth of a decade of point i: |log10(f_j / f_i)| <= 0.1. The
+    // ratio of the higher offset to the lower against 10^0.1 decides every pair but those within
+    // a hair of the edge, which the logarithm itself does.
+    const double inside = std::pow(10.0, 0.1) * (1 - 1e-12);
+    const double outside = std::pow(10.0, 0.1) * (1 + 1e-12);
     auto near = [&](std::size_t j, std::size_t i) {
-        const double d = std::abs(lg[j] - lg[i]);
-        if (d < 0.1 - 1e-9) return true;
-        if (d > 0.1 + 1e-9) return false;
-        return std::abs(std::log10(static_cast<double>(points[j].xHz) / points[i].xHz)) <= 0.1;
+        const double fj = points[j].xHz;
+        const double fi = points[i].xHz;
+        const double high = std::max(fj, fi);
+        const double low = std::min(fj, fi);
+        if (high < low * inside) return true;
+        if (high > low * outside) return false;
+        return std::abs(std::log10(fj / fi)) <= 0.1;
     };
 
+    // The least 2 (level - floor), thousandths of dB, of a spur point (Height grows with it).
+    if (!(thresholdDb * 2000.0 < 1e13)) return std::vector<std::int64_t>(n, kShort);
+    std::int64_t least = std::numeric_limits<std::int64_t>::min() / 4;
+    if (thresholdDb * 2000.0 > -1e13) {
+        least = static_cast<std::int64_t>(std::ceil(thresholdDb * 2000.0));
+        while (Height(0, -(least - 1)) >= thresholdDb) --least;
+        while (Height(0, -least) < thresholdDb) ++least;
+    }
+
     std::vector<std::int64_t> twice(n, kUntested);
-    LevelCounts counts(values.size());
+    LevelCounts counts(keys.count);
     std::size_t lo = 0;  // the window is lo .. hi - 1, and holds i
     std::size_t hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        while (!near(lo, i)) counts.Add(rank[lo++], -1);
-        if (hi <= i) {
-            for (; hi <= i; ++hi) counts.Add(rank[hi], 1);
-        }
-        while (hi < n && near(hi, i)) counts.Add(rank[hi++], 1);
+        while (!near(lo, i)) counts.Add(keys.key[lo++], -1);
+        for (; hi <= i; ++hi) counts.Add(keys.key[hi], 1);
+        while (hi < n && near(hi, i)) counts.Add(keys.key[hi++], 1);
 
         const std::size_t m = hi - lo - 1;  // the neighbours: the window without i
         if (m < 4) continue;
-        counts.Add(rank[i], -1);
-        const std::int64_t upper = values[counts.Kth(m / 2 + 1)];
-        twice[i] = m % 2 == 1 ? 2 * upper : upper + values[counts.Kth(m / 2)];
-        counts.Add(rank[i], 1);
+        // Taking a level out moves none of the others down in order: the lower middle neighbour
+        // is at or above the window's level of the same rank, and so is the floor. Most points
+        // stand below a spur's height above that, and need no more.
+        const auto half = static_cast<std::int64_t>(m / 2);
+        const std::int64_t rank = m % 2 == 1 ? half + 1 : half;
+        if (2 * (points[i].yMilliDbHz - keys.Level(counts.Kth(rank))) < least) {
+            twice[i] = kShort;
+            continue;
+        }
+        // The k-th smallest of the neighbours: the window's k-th when that lies below point i's
+        // own level (whose first copy in order then comes after it), else the window's k+1-th.
+        auto neighbour = [&](std::int64_t k) {
+            const std::uint32_t key = counts.Kth(k);
+            return keys.Level(key < keys.key[i] ? key : counts.Kth(k + 1));
+        };
+        const std::int64_t lower = neighbour(rank);
+        twice[i] = lower + (m % 2 == 1 ? lower : neighbour(half + 1));
     }
     return twice;
 }
@@ -111,15 +187,10 @@ std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double
                                    double shiftDb) {
     if (TraceFigures::Unusable(points)) return {};
     const std::size_t n = points.size();
-    const std::vector<std::int64_t> twice = TwiceFloors(points);
-    // The height in dB as one division of exact integers: the nearest double to its decimal
-    // value, so that a height exactly at a threshold such as 10.3 counts.
-    auto height = [&](std::size_t i) {
-        return static_cast<double>(2 * static_cast<std::int64_t>(points[i].yMilliDbHz) - twice[i]) /
-               2000.0;
-    };
+    const std::vector<std::int64_t> twice = TwiceFloors(points, thresholdDb);
+    auto height = [&](std::size_t i) { return Height(points[i].yMilliDbHz, twice[i]); };
     auto isSpurPoint = [&](std::size_t i) {
-        return twice[i] != kUntested && height(i) >= thresholdDb;
+        return twice[i] != kUntested && twice[i] != kShort && height(i) >= thresholdDb;
     };
 
     std::vector<Spur> spurs;

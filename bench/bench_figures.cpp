@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
     }
     const double spursMask = ms("BM_SpursAndMaskInMemory");
     if (spursMask > 0 && loadFigures > 0) {
-        std::printf("  spurs and a mask %.1f ms: %.0f%% more than LoadTrace + figures\n", spursMask,
-                    100 * spursMask / loadFigures);
+        std::printf("  spurs and a mask in memory %.1f ms, %.0f%% of LoadTrace + figures\n",
+                    spursMask, 100 * spursMask / loadFigures);
     }
     return 0;
 }
