@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,6 +101,87 @@ TEST(SpurFinderTest, FindsTheRunsAtLeastTheThresholdAboveTheirFloor) {
             EXPECT_DOUBLE_EQ(spurs[i].aboveFloorDb, want.aboveFloorDb);
         }
     }
+}
+
+// The spurs as the definition reads, point by point: the floor from a sorted copy of each
+// point's neighbours.
+std::vector<Found> SpursByDefinition(const std::vector<TracePoint>& points, double thresholdDb) {
+    const std::size_t n = points.size();
+    std::vector<std::optional<std::int64_t>> twice(n);  // twice the floor, thousandths of dB
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<std::int64_t> levels;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j != i &&
+                std::abs(std::log10(static_cast<double>(points[j].xHz) / points[i].xHz)) <= 0.1) {
+                levels.push_back(points[j].yMilliDbHz);
+            }
+        }
+        if (levels.size() < 4) continue;
+        std::sort(levels.begin(), levels.end());
+        const std::size_t m = levels.size();
+        twice[i] = m % 2 == 1 ? 2 * levels[m / 2] : levels[m / 2 - 1] + levels[m / 2];
+    }
+    auto spurPoint = [&](std::size_t i) {
+        return twice[i] && (2 * points[i].yMilliDbHz - *twice[i]) / 2000.0 >= thresholdDb;
+    };
+    std::vector<Found> found;
+    for (std::size_t i = 0; i < n;) {
+        if (!spurPoint(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < n && spurPoint(i)) ++i;
+        if (first == 0 || i == n) continue;
+        std::size_t peak = first;
+        for (std::size_t k = first; k < i; ++k) {
+            if (points[k].yMilliDbHz > points[peak].yMilliDbHz) peak = k;
+        }
+        const double floor = static_cast<double>(*twice[peak]) / 2000.0;
+        const double level = points[peak].yMilliDbHz / 1000.0;
+        found.push_back({first, i - 1, peak, level, floor, level - floor});
+    }
+    return found;
+}
+
+TEST(SpurFinderTest, AgreesWithTheDefinitionOnRandomTraces) {
+    // Offsets with uneven steps and gaps (points with few neighbours), levels that wander, with
+    // peaks and runs, few distinct levels (ties), and levels thousands of dB apart.
+    std::mt19937 random(19);
+    std::size_t compared = 0;
+    for (int trace = 0; trace < 120; ++trace) {
+        const int kind = trace % 4;
+        std::vector<TracePoint> points;
+        double decade = 1.0;
+        double level = -100000;
+        const std::size_t n = 50 + random() % 300;
+        for (std::size_t i = 0; i < n; ++i) {
+            decade += random() % 17 == 0 ? 0.05 + (random() % 100) * 0.002
+                                         : 0.001 + (random() % 100) * 0.0002;
+            level += static_cast<double>(random() % 2001) - 1000;
+            std::int32_t y = static_cast<std::int32_t>(level);
+            if (random() % 23 == 0) y += 5000 + static_cast<std::int32_t>(random() % 40000);
+            if (kind == 1) y = -100000 + 3000 * static_cast<std::int32_t>(random() % 4);
+            if (kind == 2 && random() % 5 == 0) {
+                y = random() % 2 == 0 ? 1500000 : -1500000;
+            }
+            points.push_back({static_cast<float>(std::pow(10.0, decade)), y});
+        }
+        const double threshold = kind == 3 ? 0.5 * (random() % 30) : 6.0;
+        SCOPED_TRACE("trace " + std::to_string(trace));
+        const std::vector<Spur> spurs = SpurFinder::Find(points, threshold);
+        const std::vector<Found> want = SpursByDefinition(points, threshold);
+        ASSERT_EQ(spurs.size(), want.size());
+        compared += want.size();
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(spurs[i].first, want[i].first);
+            EXPECT_EQ(spurs[i].last, want[i].last);
+            EXPECT_EQ(spurs[i].peak, want[i].peak);
+            EXPECT_EQ(spurs[i].floorDbcHz, want[i].floorDbcHz);
+            EXPECT_NEAR(spurs[i].aboveFloorDb, want[i].aboveFloorDb, 1e-9);
+        }
+    }
+    EXPECT_GT(compared, 1000u);  // spurs of every kind of trace, not a run of empty lists
 }
 
 // The integral of S(f) = 10^(L/10) from a to b, L a straight line in log10 f from la to lb (dB):
