@@ -10,14 +10,32 @@
 
 namespace {
 
+// What finding a trace's spurs works in, kept for the next trace of the same thread: traces are
+// much alike, so after the first nothing is allocated (nor its pages first touched) again.
+struct Scratch {
+    std::vector<std::int32_t> counts;
+    std::vector<std::int32_t> blocks;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::int32_t> ranked;
+    std::vector<std::int64_t> twice;
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 // The levels a window holds, as counts by key (a level's key keeps their order), with a cursor
 // for the k-th smallest. The window slides a point at a time, and its median moves little from
 // one point to the next, so the cursor walks a few keys each time; blocks of keys that hold
 // nothing are stepped over whole.
 class LevelCounts {
 public:
-    explicit LevelCounts(std::size_t keys)
-        : counts_(keys + 1, 0), blocks_((keys >> kShift) + 1, 0) {}
+    LevelCounts(std::size_t keys, Scratch& scratch)
+        : counts_(scratch.counts), blocks_(scratch.blocks) {
+        counts_.assign(keys + 1, 0);
+        blocks_.assign((keys >> kShift) + 1, 0);
+    }
 
     void Add(std::uint32_t key, int delta) {
         counts_[key] += delta;
@@ -46,8 +64,8 @@ private:
     static constexpr unsigned kShift = 10;
     static constexpr std::uint32_t kMask = (1u << kShift) - 1;
 
-    std::vector<std::int32_t> counts_;  // by key; the last one is never used, a guard
-    std::vector<std::int32_t> blocks_;  // by block of 2^kShift keys
+    std::vector<std::int32_t>& counts_;  // by key; the last one is never used, a guard
+    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys
     std::uint32_t cursor_ = 0;
     std::int64_t below_ = 0;  // how many levels held have a key below cursor_
 };
@@ -59,17 +77,18 @@ constexpr std::int64_t kShort = kUntested + 1;  // a point's floor is too high f
 // the lowest (any trace as measured) are keyed by their distance from it; a trace whose levels
 // spread further, by their rank.
 struct LevelKeys {
-    std::vector<std::uint32_t> key;  // by point
+    std::vector<std::uint32_t>& key;    // by point
+    std::vector<std::int32_t>& ranked;  // the levels in order, when keyed by rank
     std::int64_t lowest = 0;
-    std::vector<std::int32_t> ranked;  // the levels in order, when keyed by rank
-    std::size_t count = 0;             // of keys
+    std::size_t count = 0;  // of keys
 
     std::int64_t Level(std::uint32_t k) const { return ranked.empty() ? lowest + k : ranked[k]; }
 };
 
-LevelKeys KeysOf(const std::vector<TracePoint>& points) {
-    LevelKeys keys;
+LevelKeys KeysOf(const std::vector<TracePoint>& points, Scratch& scratch) {
+    LevelKeys keys{scratch.keys, scratch.ranked};
     keys.key.resize(points.size());
+    keys.ranked.clear();
     const auto [low, high] = std::minmax_element(
         points.begin(), points.end(),
         [](const TracePoint& a, const TracePoint& b) { return a.yMilliDbHz < b.yMilliDbHz; });
@@ -104,9 +123,12 @@ double Height(std::int32_t level, std::int64_t twiceFloor) {
 // Twice the floor at each point that may be a spur point at `thresholdDb`, in thousandths of dB
 // (exact: the sum of the two middle levels, or twice the middle one); kUntested for a point with
 // fewer than 4 neighbours, kShort for one whose floor is certainly too high.
-std::vector<std::int64_t> TwiceFloors(const std::vector<TracePoint>& points, double thresholdDb) {
+const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& points,
+                                             double thresholdDb) {
     const std::size_t n = points.size();
-    const LevelKeys keys = KeysOf(points);
+    Scratch& scratch = ThreadScratch();
+    std::vector<std::int64_t>& twice = scratch.twice;
+    twice.assign(n, kUntested);
 
     // Whether point j lies within a fifth of a decade of point i: |log10(f_j / f_i)| <= 0.1. The
     // ratio of the higher offset to the lower against 10^0.1 decides every pair but those within
@@ -124,7 +146,10 @@ std::vector<std::int64_t> TwiceFloors(const std::vector<TracePoint>& points, dou
     };
 
     // The least 2 (level - floor), thousandths of dB, of a spur point (Height grows with it).
-    if (!(thresholdDb * 2000.0 < 1e13)) return std::vector<std::int64_t>(n, kShort);
+    if (!(thresholdDb * 2000.0 < 1e13)) {
+        twice.assign(n, kShort);
+        return twice;
+    }
     std::int64_t least = std::numeric_limits<std::int64_t>::min() / 4;
     if (thresholdDb * 2000.0 > -1e13) {
         least = static_cast<std::int64_t>(std::ceil(thresholdDb * 2000.0));
@@ -132,8 +157,8 @@ std::vector<std::int64_t> TwiceFloors(const std::vector<TracePoint>& points, dou
         while (Height(0, -least) < thresholdDb) ++least;
     }
 
-    std::vector<std::int64_t> twice(n, kUntested);
-    LevelCounts counts(keys.count);
+    const LevelKeys keys = KeysOf(points, scratch);
+    LevelCounts counts(keys.count, scratch);
     std::size_t lo = 0;  // the window is lo .. hi - 1, and holds i
     std::size_t hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -187,7 +212,7 @@ std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double
                                    double shiftDb) {
     if (TraceFigures::Unusable(points)) return {};
     const std::size_t n = points.size();
-    const std::vector<std::int64_t> twice = TwiceFloors(points, thresholdDb);
+    const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb);
     auto height = [&](std::size_t i) { return Height(points[i].yMilliDbHz, twice[i]); };
     auto isSpurPoint = [&](std::size_t i) {
         return twice[i] != kUntested && twice[i] != kShort && height(i) >= thresholdDb;
