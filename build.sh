@@ -3,7 +3,7 @@
 #   ./build.sh run          install what is missing, build a Release, start quorrel
 #   ./build.sh test         install what is missing, build a Release, run every test
 #   ./build.sh sanitize     the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
-#   ./build.sh fuzz [SECS]  build the reader's libFuzzer target and run it (default 60 s)
+#   ./build.sh fuzz [SECS]  build the libFuzzer targets (reader, mask) and run each (default 60 s)
 #   ./build.sh bench        build and run the benchmarks
 #   ./build.sh windows      cross-build the Qt-free programs for Windows and test them under Wine
 set -euo pipefail
@@ -186,6 +186,8 @@ case "${1:-}" in
       -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=OFF
     build/fuzz/fuzz/quorrel_fuzz_reader -max_total_time="${2:-60}" -rss_limit_mb=512 \
       build/fuzz/fuzz/corpus
+    build/fuzz/fuzz/quorrel_fuzz_mask -max_total_time="${2:-60}" -rss_limit_mb=512 \
+      build/fuzz/fuzz/mask-corpus
     ;;
   bench)
     install_missing

@@ -1,8 +1,8 @@
 #include "FrequencyNotation.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
+
+#include "DecimalNumber.h"
 
 std::optional<double> FrequencyNotation::Parse(std::string_view text) {
     double scale = 1.0;
@@ -22,11 +22,9 @@ std::optional<double> FrequencyNotation::Parse(std::string_view text) {
         }
         if (scale != 1.0) text.remove_suffix(1);
     }
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-    value *= scale;
+    const std::optional<double> number = DecimalNumber::Parse(text);
+    if (!number) return std::nullopt;
+    const double value = *number * scale;
     if (!std::isfinite(value) || value < 0) return std::nullopt;
     return value;
 }

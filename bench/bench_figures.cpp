@@ -7,11 +7,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CTraceData.h"
 #include "ChildProcess.h"
+#include "LimitMask.h"
+#include "SpurFinder.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceFigures.h"
@@ -144,11 +147,33 @@ void BM_FiguresInMemory(benchmark::State& state) {
     }
 }
 
+// What spurs and a mask add to the figures: each trace's spurs (mended, and the figures taken
+// again from the mended trace) and its verdict against a mask of five points.
+void BM_SpursAndMaskInMemory(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    const FigureRequest request = Request();
+    std::string error;
+    const std::optional<LimitMask> mask =
+        LimitMask::Parse("10,-70\n1k,-90\n100k,-130\n1M,-150\n10M,-155\n", error);
+    for (auto _ : state) {
+        for (const auto& points : c.points) {
+            const std::vector<Spur> spurs =
+                SpurFinder::Find(points, SpurFinder::kDefaultThresholdDb);
+            benchmark::DoNotOptimize(mask->Judge(points));
+            if (!spurs.empty()) {
+                benchmark::DoNotOptimize(
+                    TraceFigures::Compute(SpurFinder::Mend(points, spurs), request));
+            }
+        }
+    }
+}
+
 BENCHMARK(BM_QuorrelFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_QuorrelConvert)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndSaveCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FiguresInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SpursAndMaskInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
@@ -171,6 +196,11 @@ int main(int argc, char** argv) {
             "  in one process: LoadTrace + figures %.0f ms, LoadTrace + SaveCsv %.0f ms (%.0f%%);"
             " the figures alone %.1f ms\n",
             loadFigures, loadSave, 100 * loadFigures / loadSave, ms("BM_FiguresInMemory"));
+    }
+    const double spursMask = ms("BM_SpursAndMaskInMemory");
+    if (spursMask > 0 && loadFigures > 0) {
+        std::printf("  spurs and a mask in memory %.1f ms, %.0f%% of LoadTrace + figures\n",
+                    spursMask, 100 * spursMask / loadFigures);
     }
     return 0;
 }

@@ -3,10 +3,13 @@
 #include <optional>
 #include <string_view>
 
+#include "DecimalNumber.h"
 #include "FrequencyNotation.h"
 
 const char* FiguresCommandLine::Usage() {
     return "Usage: quorrel-figures [--carrier HZ] [--band F1:F2]... [--spot HZ]...\n"
+           "                       [--spurs] [--spur-threshold DB] [--omit-spurs]\n"
+           "                       [--mask FILE] [--normalize-to HZ]\n"
            "                       [--format table|csv|json] PATH...\n"
            "Prints the figures of phase-noise traces (.lpt): the level at spot offsets, and over\n"
            "each band the integrated phase noise, the RMS phase jitter, the RMS time jitter and\n"
@@ -20,6 +23,18 @@ const char* FiguresCommandLine::Usage() {
            "                    default: the whole trace)\n"
            "  --spot HZ         give the level at HZ (repeats; default: each power of ten\n"
            "                    from 1 Hz to 100 MHz within the trace)\n"
+           "  --spurs           list each trace's spurs: runs of points at least the\n"
+           "                    threshold above the median level of the points within a\n"
+           "                    fifth of a decade around them\n"
+           "  --spur-threshold DB\n"
+           "                    the height above that level a spur needs, dB (default 10)\n"
+           "  --omit-spurs      take every figure from the trace with each spur replaced\n"
+           "                    by the straight line (in log f) between its neighbours\n"
+           "  --mask FILE       judge each trace against the limit mask in FILE: lines\n"
+           "                    OFFSET,LIMIT (Hz, dBc/Hz), a straight line in log f between\n"
+           "                    them; '#' starts a comment line\n"
+           "  --normalize-to HZ shift every level by 20 log10(HZ / carrier) and take the\n"
+           "                    jitter at HZ (needs --carrier)\n"
            "  --format FORMAT   table (the default), csv or json\n"
            "  --help            print this text and exit\n"
            "  --version         print the version and exit\n"
@@ -58,10 +73,19 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
             line.action = Action::Version;
             return line;
         }
+        if (arg == "--spurs") {
+            line.listSpurs = true;
+            continue;
+        }
+        if (arg == "--omit-spurs") {
+            line.omitSpurs = true;
+            continue;
+        }
 
         // The options that take a value, as "--name VALUE" or "--name=VALUE".
         const std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--carrier" && name != "--band" && name != "--spot" && name != "--format") {
+        if (name != "--carrier" && name != "--band" && name != "--spot" && name != "--format" &&
+            name != "--spur-threshold" && name != "--mask" && name != "--normalize-to") {
             return fail("unknown option '" + std::string(arg) + "'");
         }
         std::string_view value;
@@ -84,6 +108,15 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
             } else {
                 return fail(quoted + "the format is table, csv or json");
             }
+        } else if (name == "--spur-threshold") {
+            const std::optional<double> db = DecimalNumber::Parse(value);
+            if (!db) return fail(quoted + "not a number of dB (such as 10 or 6.5)");
+            line.spurThresholdDb = *db;
+        } else if (name == "--mask") {
+            std::string error;
+            line.mask = LimitMask::Load(std::string(value), error);
+            if (!line.mask) return fail(quoted + error);
+            line.maskPath = value;
         } else if (name == "--band") {
             const auto edges = FrequencyNotation::ParseEdges(value);
             if (!edges) return fail(quoted + "a band is F1:F2, two frequencies in Hz");
@@ -95,6 +128,9 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
             if (!hz) return fail(quoted + "not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)");
             if (name == "--spot") {
                 line.request.spotsHz.push_back(*hz);
+            } else if (name == "--normalize-to") {
+                if (*hz <= 0) return fail(quoted + "the frequency must be above 0 Hz");
+                line.normalizeToHz = *hz;
             } else if (*hz <= 0) {
                 return fail(quoted + "the carrier must be above 0 Hz");
             } else {
@@ -103,5 +139,7 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
         }
     }
     if (line.paths.empty()) return fail("no PATH given");
+    if (line.normalizeToHz && !line.request.carrierHz)
+        return fail("--normalize-to needs --carrier");
     return line;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FiguresFormat.h"
+#include "LimitMask.h"
+#include "SpurFinder.h"
 #include "TraceFigures.h"
 
 // The arguments of quorrel-figures:
-// [--carrier HZ] [--band F1:F2]... [--spot HZ]... [--format table|csv|json] PATH...
+// [--carrier HZ] [--band F1:F2]... [--spot HZ]... [--spurs] [--spur-threshold DB] [--omit-spurs]
+// [--mask FILE] [--normalize-to HZ] [--format table|csv|json] PATH...
 class FiguresCommandLine {
 public:
     enum class Action { Run, Help, Version, UsageError };
@@ -21,5 +25,11 @@ public:
     std::string error;  // for UsageError: what was wrong, one line without its line feed
     FiguresFormat format = FiguresFormat::Table;
     FigureRequest request;
+    bool listSpurs = false;  // --spurs
+    bool omitSpurs = false;  // --omit-spurs: figures from the trace with its spurs mended
+    double spurThresholdDb = SpurFinder::kDefaultThresholdDb;
+    std::optional<LimitMask> mask;        // read from --mask FILE while parsing
+    std::string maskPath;                 // FILE as given; empty without --mask
+    std::optional<double> normalizeToHz;  // --normalize-to HZ; only ever with a carrier
     std::vector<std::string> paths;
 };

@@ -310,6 +310,46 @@ TEST_F(QuorrelFiguresTest, UsageErrorsExitWith2AndPrintNoReport) {
     EXPECT_TRUE(help.out.starts_with("Usage: quorrel-figures")) << help.out;
 }
 
+// The options of spurs, masks and normalisation: what a usage error says, and that they are
+// taken together in any order.
+TEST_F(QuorrelFiguresTest, SpurMaskAndNormalisationOptionsRefuseBadValues) {
+    auto text = [](std::string_view t) { return std::vector<unsigned char>(t.begin(), t.end()); };
+    WriteBytes(tmp / "mask.txt", text("# limit\n1k,-80\n100k,-120\n"));
+    WriteBytes(tmp / "bad-mask.txt", text("1k,-80\n\n500,-90\n"));
+    const struct {
+        std::vector<std::string> args;
+        std::string error;  // the first line of standard error
+    } cases[] = {
+        {{"--spur-threshold", "ten", "flat.lpt"},
+         "--spur-threshold 'ten': not a number of dB (such as 10 or 6.5)"},
+        {{"--spur-threshold", "10dB", "flat.lpt"},
+         "--spur-threshold '10dB': not a number of dB (such as 10 or 6.5)"},
+        {{"flat.lpt", "--spur-threshold"}, "--spur-threshold needs a value"},
+        {{"--mask", "missing.txt", "flat.lpt"}, "--mask 'missing.txt': no such file"},
+        {{"--mask", ".", "flat.lpt"}, "--mask '.': not a regular file"},
+        {{"--mask=bad-mask.txt", "flat.lpt"},
+         "--mask 'bad-mask.txt': line 3: the offset must be above the one on the line before"},
+        {{"--normalize-to", "2.4G", "flat.lpt"}, "--normalize-to needs --carrier"},
+        {{"--carrier", "100M", "--normalize-to", "0", "flat.lpt"},
+         "--normalize-to '0': the frequency must be above 0 Hz"},
+        {{"--carrier", "100M", "--normalize-to", "-2G", "flat.lpt"},
+         "--normalize-to '-2G': not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)"},
+        {{"--spurs=yes", "flat.lpt"}, "unknown option '--spurs=yes'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("quorrel-figures: " + c.error + "\n")) << r.err;
+    }
+
+    const auto r = Run({"--normalize-to", "2.4G", "--spurs", "--spur-threshold", "-6.5",
+                        "--omit-spurs", "--mask", "mask.txt", "--carrier", "100M", "flat.lpt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(QuorrelFiguresTest, ReportThatCannotBeWrittenIsAFailure) {
 #ifdef _WIN32
     GTEST_SKIP() << "/dev/full is a Unix device file";

@@ -1,0 +1,262 @@
+#include "SpurFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+
+#include "TraceFigures.h"
+
+namespace {
+
+// What finding a trace's spurs works in, kept for the next trace of the same thread: traces are
+// much alike, so after the first nothing is allocated (nor its pages first touched) again.
+struct Scratch {
+    std::vector<std::int32_t> counts;
+    std::vector<std::int32_t> blocks;
+    std::vector<std::uint32_t> keys;
+    std::vector<std::int32_t> ranked;
+    std::vector<std::int64_t> twice;
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// The levels a window holds, as counts by key (a level's key keeps their order), with a cursor
+// for the k-th smallest. The window slides a point at a time, and its median moves little from
+// one point to the next, so the cursor walks a few keys each time; blocks of keys that hold
+// nothing are stepped over whole.
+class LevelCounts {
+public:
+    LevelCounts(std::size_t keys, Scratch& scratch)
+        : counts_(scratch.counts), blocks_(scratch.blocks) {
+        counts_.assign(keys + 1, 0);
+        blocks_.assign((keys >> kShift) + 1, 0);
+    }
+
+    void Add(std::uint32_t key, int delta) {
+        counts_[key] += delta;
+        blocks_[key >> kShift] += delta;
+        below_ += key < cursor_ ? delta : 0;
+    }
+
+    // The key of the k-th smallest level held, k from 1 to the number held.
+    std::uint32_t Kth(std::int64_t k) {
+        while (below_ + counts_[cursor_] < k) {
+            below_ += counts_[cursor_];
+            ++cursor_;
+            while ((cursor_ & kMask) == 0 && blocks_[cursor_ >> kShift] == 0) cursor_ += kMask + 1;
+        }
+        while (below_ >= k) {
+            --cursor_;
+            while ((cursor_ & kMask) == kMask && blocks_[cursor_ >> kShift] == 0) {
+                cursor_ -= kMask + 1;
+            }
+            below_ -= counts_[cursor_];
+        }
+        return cursor_;
+    }
+
+private:
+    static constexpr unsigned kShift = 10;
+    static constexpr std::uint32_t kMask = (1u << kShift) - 1;
+
+    std::vector<std::int32_t>& counts_;  // by key; the last one is never used, a guard
+    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys
+    std::uint32_t cursor_ = 0;
+    std::int64_t below_ = 0;  // how many levels held have a key below cursor_
+};
+
+constexpr std::int64_t kUntested = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kShort = kUntested + 1;  // a point's floor is too high for a spur point
+
+// The keys of the levels, and the level of each key. Levels within 2^20 thousandths of a dB of
+// the lowest (any trace as measured) are keyed by their distance from it; a trace whose levels
+// spread further, by their rank.
+struct LevelKeys {
+    std::vector<std::uint32_t>& key;    // by point
+    std::vector<std::int32_t>& ranked;  // the levels in order, when keyed by rank
+    std::int64_t lowest = 0;
+    std::size_t count = 0;  // of keys
+
+    std::int64_t Level(std::uint32_t k) const { return ranked.empty() ? lowest + k : ranked[k]; }
+};
+
+LevelKeys KeysOf(const std::vector<TracePoint>& points, Scratch& scratch) {
+    LevelKeys keys{scratch.keys, scratch.ranked};
+    keys.key.resize(points.size());
+    keys.ranked.clear();
+    const auto [low, high] = std::minmax_element(
+        points.begin(), points.end(),
+        [](const TracePoint& a, const TracePoint& b) { return a.yMilliDbHz < b.yMilliDbHz; });
+    keys.lowest = low->yMilliDbHz;
+    const std::int64_t spread = static_cast<std::int64_t>(high->yMilliDbHz) - keys.lowest;
+    if (spread < (1 << 20)) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            keys.key[i] = static_cast<std::uint32_t>(points[i].yMilliDbHz - keys.lowest);
+        }
+        keys.count = static_cast<std::size_t>(spread) + 1;
+        return keys;
+    }
+    std::vector<std::int32_t>& ranked = keys.ranked;
+    for (const TracePoint& point : points) ranked.push_back(point.yMilliDbHz);
+    std::sort(ranked.begin(), ranked.end());
+    ranked.erase(std::unique(ranked.begin(), ranked.end()), ranked.end());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        keys.key[i] = static_cast<std::uint32_t>(
+            std::lower_bound(ranked.begin(), ranked.end(), points[i].yMilliDbHz) - ranked.begin());
+    }
+    keys.count = ranked.size();
+    return keys;
+}
+
+// The height of a point above its floor, dB, from its level and twice its floor (thousandths of
+// dB): one division of exact integers, the nearest double to its decimal value, so that a height
+// exactly at a threshold such as 10.3 counts.
+double Height(std::int32_t level, std::int64_t twiceFloor) {
+    return static_cast<double>(2 * static_cast<std::int64_t>(level) - twiceFloor) / 2000.0;
+}
+
+// Twice the floor at each point that may be a spur point at `thresholdDb`, in thousandths of dB
+// (exact: the sum of the two middle levels, or twice the middle one); kUntested for a point with
+// fewer than 4 neighbours, kShort for one whose floor is certainly too high.
+const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& points,
+                                             double thresholdDb) {
+    const std::size_t n = points.size();
+    Scratch& scratch = ThreadScratch();
+    std::vector<std::int64_t>& twice = scratch.twice;
+    twice.assign(n, kUntested);
+
+    // Whether point j lies within a fifth of a decade of point i: |log10(f_j / f_i)| <= 0.1. The
+    // ratio of the higher offset to the lower against 10^0.1 decides every pair but those within
+    // a hair of the edge, which the logarithm itself does.
+    const double inside = std::pow(10.0, 0.1) * (1 - 1e-12);
+    const double outside = std::pow(10.0, 0.1) * (1 + 1e-12);
+    auto near = [&](std::size_t j, std::size_t i) {
+        const double fj = points[j].xHz;
+        const double fi = points[i].xHz;
+        const double high = std::max(fj, fi);
+        const double low = std::min(fj, fi);
+        if (high < low * inside) return true;
+        if (high > low * outside) return false;
+        return std::abs(std::log10(fj / fi)) <= 0.1;
+    };
+
+    // The least 2 (level - floor), thousandths of dB, of a spur point (Height grows with it).
+    if (!(thresholdDb * 2000.0 < 1e13)) {
+        twice.assign(n, kShort);
+        return twice;
+    }
+    std::int64_t least = std::numeric_limits<std::int64_t>::min() / 4;
+    if (thresholdDb * 2000.0 > -1e13) {
+        least = static_cast<std::int64_t>(std::ceil(thresholdDb * 2000.0));
+        while (Height(0, -(least - 1)) >= thresholdDb) --least;
+        while (Height(0, -least) < thresholdDb) ++least;
+    }
+
+    const LevelKeys keys = KeysOf(points, scratch);
+    LevelCounts counts(keys.count, scratch);
+    std::size_t lo = 0;  // the window is lo .. hi - 1, and holds i
+    std::size_t hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        while (!near(lo, i)) counts.Add(keys.key[lo++], -1);
+        for (; hi <= i; ++hi) counts.Add(keys.key[hi], 1);
+        while (hi < n && near(hi, i)) counts.Add(keys.key[hi++], 1);
+
+        const std::size_t m = hi - lo - 1;  // the neighbours: the window without i
+        if (m < 4) continue;
+        // Taking a level out moves none of the others down in order: the lower middle neighbour
+        // is at or above the window's level of the same rank, and so is the floor. Most points
+        // stand below a spur's height above that, and need no more.
+        const auto half = static_cast<std::int64_t>(m / 2);
+        const std::int64_t rank = m % 2 == 1 ? half + 1 : half;
+        if (2 * (points[i].yMilliDbHz - keys.Level(counts.Kth(rank))) < least) {
+            twice[i] = kShort;
+            continue;
+        }
+        // The k-th smallest of the neighbours: the window's k-th when that lies below point i's
+        // own level (whose first copy in order then comes after it), else the window's k+1-th.
+        auto neighbour = [&](std::int64_t k) {
+            const std::uint32_t key = counts.Kth(k);
+            return keys.Level(key < keys.key[i] ? key : counts.Kth(k + 1));
+        };
+        const std::int64_t lower = neighbour(rank);
+        twice[i] = lower + (m % 2 == 1 ? lower : neighbour(half + 1));
+    }
+    return twice;
+}
+
+// 10 log10 of the integral of S(f) over the points first - 1 .. last + 1 minus that over the
+// straight segment that mends the run, by the figures' own integral; none unless above 0.
+std::optional<double> RunPower(const std::vector<TracePoint>& points, std::size_t first,
+                               std::size_t last) {
+    const std::vector<TracePoint> span(points.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                                       points.begin() + static_cast<std::ptrdiff_t>(last + 2));
+    const std::vector<TracePoint> mended = {span.front(), span.back()};
+    const FrequencyBand band = {span.front().xHz, span.back().xHz};
+    const std::optional<double> whole = TraceFigures::Band(span, band, std::nullopt).integratedDbc;
+    const std::optional<double> without =
+        TraceFigures::Band(mended, band, std::nullopt).integratedDbc;
+    if (!whole || !without || !(*whole > *without)) return std::nullopt;
+    // 10 log10(A - B) = 10 log10 A + 10 log10(1 - B/A), without forming A or B.
+    return *whole +
+           10.0 * std::log10(-std::expm1((*without - *whole) * (std::numbers::ln10 / 10.0)));
+}
+
+}  // namespace
+
+std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double thresholdDb,
+                                   double shiftDb) {
+    if (TraceFigures::Unusable(points)) return {};
+    const std::size_t n = points.size();
+    const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb);
+    auto height = [&](std::size_t i) { return Height(points[i].yMilliDbHz, twice[i]); };
+    auto isSpurPoint = [&](std::size_t i) {
+        return twice[i] != kUntested && twice[i] != kShort && height(i) >= thresholdDb;
+    };
+
+    std::vector<Spur> spurs;
+    for (std::size_t i = 0; i < n;) {
+        if (!isSpurPoint(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < n && isSpurPoint(i)) ++i;
+        const std::size_t last = i - 1;
+        if (first == 0 || last == n - 1) continue;
+
+        Spur spur;
+        spur.first = first;
+        spur.last = last;
+        spur.peak = first;
+        for (std::size_t k = first + 1; k <= last; ++k) {
+            if (points[k].yMilliDbHz > points[spur.peak].yMilliDbHz) spur.peak = k;
+        }
+        spur.offsetHz = points[spur.peak].xHz;
+        spur.dbcHz = points[spur.peak].yMilliDbHz / 1000.0 + shiftDb;
+        spur.floorDbcHz = static_cast<double>(twice[spur.peak]) / 2000.0 + shiftDb;
+        spur.aboveFloorDb = height(spur.peak);
+        spur.powerDbc = RunPower(points, first, last);
+        if (spur.powerDbc) *spur.powerDbc += shiftDb;
+        spurs.push_back(spur);
+    }
+    return spurs;
+}
+
+std::vector<TracePoint> SpurFinder::Mend(const std::vector<TracePoint>& points,
+                                         const std::vector<Spur>& spurs) {
+    std::vector<TracePoint> mended = points;
+    for (const Spur& spur : spurs) {
+        if (spur.first == 0 || spur.first > spur.last || spur.last + 1 >= points.size()) continue;
+        const std::vector<TracePoint> line = {points[spur.first - 1], points[spur.last + 1]};
+        for (std::size_t k = spur.first; k <= spur.last; ++k) {
+            const std::optional<double> level = TraceFigures::LevelAt(line, points[k].xHz);
+            mended[k].yMilliDbHz = static_cast<std::int32_t>(std::lround(*level * 1000.0));
+        }
+    }
+    return mended;
+}
