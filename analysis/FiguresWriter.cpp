@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "ShownText.h"
 
 using Json = nlohmann::ordered_json;
-
-struct FiguresWriter::JsonArray {
-    Json array = Json::array();
-};
 
 namespace {
 
@@ -23,8 +20,8 @@ void AppendCell(std::string& to, const std::optional<double>& value) {
 }
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return std::string(text);
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"') quoted += '"';
@@ -44,24 +41,29 @@ Json JsonText(const std::optional<std::string>& text) {
 
 // Rows of cells with the first row as heading; every column right-aligned to its widest cell.
 // Cells beyond `columns` in a row are notes that follow it unaligned.
-void WriteGrid(std::FILE* out, const std::vector<std::vector<std::string>>& rows,
-               std::size_t columns) {
+std::string Grid(const std::vector<std::vector<std::string>>& rows, std::size_t columns) {
     std::vector<std::size_t> widths(columns, 0);
     for (const auto& row : rows) {
         for (std::size_t i = 0; i < columns && i < row.size(); ++i) {
             widths[i] = std::max(widths[i], row[i].size());
         }
     }
+    std::string text;
     for (const auto& row : rows) {
-        std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
-            line += "  ";
-            if (i < columns) line.append(widths[i] - row[i].size(), ' ');
-            line += row[i];
+            text += "  ";
+            if (i < columns) text.append(widths[i] - row[i].size(), ' ');
+            text += row[i];
         }
-        line += '\n';
-        std::fputs(line.c_str(), out);
+        text += '\n';
     }
+    return text;
+}
+
+// The edges a band's figures are given for: those integrated, or those asked for where the band
+// was not integrated at all.
+FrequencyBand Edges(const BandFigures& band) {
+    return band.integratedDbc ? band.clipped : band.requested;
 }
 
 const char* const kCsvHeading =
@@ -72,7 +74,6 @@ const char* const kCsvHeading =
 
 FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns)
     : format_(format), out_(out), spotColumns_(std::move(spotColumns)) {
-    if (format_ == FiguresFormat::Json) json_ = std::make_unique<JsonArray>();
     if (format_ != FiguresFormat::Csv) return;
     std::string heading = kCsvHeading;
     for (double offset : spotColumns_) {
@@ -81,11 +82,18 @@ FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<d
             std::to_chars(text, text + sizeof text, offset, std::chars_format::fixed);
         heading.append(",L_").append(text, result.ptr).append("_hz");
     }
-    heading += '\n';
-    std::fputs(heading.c_str(), out_);
+    heading += ",error\n";
+    Write(heading);
 }
 
-FiguresWriter::~FiguresWriter() = default;
+FiguresWriter::~FiguresWriter() {
+    if (!finished_) Finish();
+}
+
+void FiguresWriter::Write(const std::string& text) {
+    // Once the stream has failed (a reader that went away) nothing more is written to it.
+    if (written_ && std::fputs(text.c_str(), out_) == EOF) written_ = false;
+}
 
 std::string FiguresWriter::Number(double value) {
     char text[32];
@@ -114,7 +122,7 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
     first_ = false;
     if (!loaded) {
         head += "  not read: " + report.error.value_or("") + "\n";
-        std::fputs(head.c_str(), out_);
+        Write(head);
         return;
     }
     head += "  points: " + std::to_string(report.points);
@@ -123,7 +131,7 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
     }
     head += '\n';
     if (report.error) head += "  no figures: " + *report.error + "\n";
-    std::fputs(head.c_str(), out_);
+    Write(head);
     if (report.error) return;
 
     if (!report.spot.empty()) {
@@ -131,13 +139,13 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
         for (const SpotNoise& spot : report.spot) {
             rows.push_back({Number(spot.offsetHz), spot.dbcHz ? Number(*spot.dbcHz) : "-"});
         }
-        WriteGrid(out_, rows, 2);
+        Write(Grid(rows, 2));
     }
     std::vector<std::vector<std::string>> rows = {{"from (Hz)", "to (Hz)", "integrated (dBc)",
                                                    "phase (rad)", "phase (deg)", "jitter (s)",
                                                    "residual FM (Hz)"}};
     for (const BandFigures& band : report.bands) {
-        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        const FrequencyBand edges = Edges(band);
         std::vector<std::string> row = {Number(edges.fromHz), Number(edges.toHz)};
         for (const auto& figure :
              {band.integratedDbc, band.phaseRad, band.phaseDeg, band.jitterS, band.residualFmHz}) {
@@ -146,13 +154,14 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
         if (band.error) row.push_back("(" + *band.error + ")");
         rows.push_back(std::move(row));
     }
-    WriteGrid(out_, rows, 7);
+    Write(Grid(rows, 7));
 }
 
 void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, bool loaded) {
-    // The cells every row of the trace shares: the file and its range before the band, the
-    // levels at the spot columns (asked for in that order) after it.
-    std::string start = CsvField(file);
+    // The cells every row of the trace shares: the file (its control characters escaped, as the
+    // table shows it) and its range before the band, the levels at the spot columns (asked for in
+    // that order) after it; last, why figures are missing.
+    std::string start = CsvField(ShownText::Of(file));
     start += ',';
     if (loaded) start += std::to_string(report.points);
     AppendCell(start, report.firstHz);
@@ -161,20 +170,29 @@ void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, b
     for (std::size_t i = 0; i < spotColumns_.size(); ++i) {
         AppendCell(spots, i < report.spot.size() ? report.spot[i].dbcHz : std::nullopt);
     }
+    const auto appendReason = [](std::string& to, const std::optional<std::string>& error) {
+        to += ',';
+        if (error) to += CsvField(ShownText::Of(*error));
+        to += '\n';
+    };
 
     std::string lines;
-    if (report.bands.empty()) lines.append(start).append(",,,,,,,").append(spots).append("\n");
+    if (report.bands.empty()) {
+        lines.append(start).append(",,,,,,,").append(spots);
+        appendReason(lines, report.error);
+    }
     for (const BandFigures& band : report.bands) {
-        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        const FrequencyBand edges = Edges(band);
         lines += start;
         for (const auto& cell :
              {std::optional<double>(edges.fromHz), std::optional<double>(edges.toHz),
               band.integratedDbc, band.phaseRad, band.phaseDeg, band.jitterS, band.residualFmHz}) {
             AppendCell(lines, cell);
         }
-        lines.append(spots).append("\n");
+        lines.append(spots);
+        appendReason(lines, band.error);
     }
-    std::fputs(lines.c_str(), out_);
+    Write(lines);
 }
 
 void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, bool loaded) {
@@ -189,7 +207,7 @@ void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, 
         trace["spot"].push_back({{"offset_hz", spot.offsetHz}, {"dbc_hz", JsonNumber(spot.dbcHz)}});
     }
     for (const BandFigures& band : report.bands) {
-        const FrequencyBand edges = band.error ? band.requested : band.clipped;
+        const FrequencyBand edges = Edges(band);
         trace["bands"].push_back({{"from_hz", edges.fromHz},
                                   {"to_hz", edges.toHz},
                                   {"integrated_dbc", JsonNumber(band.integratedDbc)},
@@ -199,16 +217,21 @@ void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, 
                                   {"residual_fm_hz", JsonNumber(band.residualFmHz)},
                                   {"error", JsonText(band.error)}});
     }
-    json_->array.push_back(std::move(trace));
+    // The object as an element of the array, indented as the whole document would be; a file
+    // name that is not UTF-8 is written with U+FFFD in place of its stray bytes. JSON strings
+    // hold no line break, so each line of the object is one of the document.
+    const std::string object = trace.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string text = jsonItems_ == 0 ? "[\n  " : ",\n  ";
+    for (char c : object) {
+        text += c;
+        if (c == '\n') text += "  ";
+    }
+    ++jsonItems_;
+    Write(text);
 }
 
 bool FiguresWriter::Finish() {
-    if (json_) {
-        // A file name that is not UTF-8 is written with U+FFFD in place of its stray bytes.
-        const std::string text =
-            json_->array.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-        std::fputs(text.c_str(), out_);
-        json_.reset();
-    }
-    return std::fflush(out_) == 0 && !std::ferror(out_);
+    if (format_ == FiguresFormat::Json && !finished_) Write(jsonItems_ == 0 ? "[]\n" : "\n]\n");
+    finished_ = true;
+    return std::fflush(out_) == 0 && written_ && !std::ferror(out_);
 }

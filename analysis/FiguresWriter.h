@@ -1,27 +1,29 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "FiguresFormat.h"
 #include "TraceFigures.h"
 
-// Writes a report of the figures of traces to a stream: a block per trace (table), a row per
-// trace and band (csv), or one array of an object per trace (json). Numbers are written
-// in the shortest form that reads back as the same double.
+// Writes a report of the figures of traces to a stream as it goes, each trace when it is added:
+// a block per trace (table), a row per trace and band (csv), or one array of an object per trace
+// (json), which stays one whole document however the run ends, once Finish() or the destructor
+// has closed it. Numbers are written in the shortest form that reads back as the same double.
 class FiguresWriter {
 public:
     // `spotColumns`: the offsets that name the CSV's L_<offset>_hz columns.
     FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns);
+    // Finishes the report when Finish() was not called.
     ~FiguresWriter();
 
     // One trace. `loaded` false: the file could not be read, and `report` holds only the
     // reason and what was asked for.
     void Add(const std::string& file, const TraceReport& report, bool loaded);
 
-    // Writes what is still held; false when the stream refused any of the report.
+    // Ends the report (the JSON array's close) and flushes it; false when the stream refused any
+    // of the report.
     bool Finish();
 
     // `value` in the shortest form that reads back the same ("1000", "1e+07", "-40.0043...").
@@ -32,11 +34,14 @@ private:
     void AddCsv(const std::string& file, const TraceReport& report, bool loaded);
     void AddJson(const std::string& file, const TraceReport& report, bool loaded);
 
-    struct JsonArray;  // the JSON document, built whole and written by Finish()
+    // Writes `text` unless the stream has failed before.
+    void Write(const std::string& text);
 
     FiguresFormat format_;
     std::FILE* out_;
     std::vector<double> spotColumns_;
     bool first_ = true;
-    std::unique_ptr<JsonArray> json_;
+    std::size_t jsonItems_ = 0;  // the objects of the JSON array written so far
+    bool written_ = true;        // every write so far was taken
+    bool finished_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
 
@@ -62,10 +63,20 @@ double Shc(double y2) {
 
 // The integral of a power law over one segment, in units of the segment's length in ln f: with
 // the values ea at its start and eb = ea e^d at its end, ea (e^d - 1)/d. For |d| <= 1 that is
-// sqrt(ea eb) sinh(d/2)/(d/2), which keeps every digit near d = 0 where eb - ea would lose them.
+// sqrt(ea eb) sinh(d/2)/(d/2), which keeps every digit near d = 0 where eb - ea would lose them
+// (the roots taken one by one: ea eb underflows where each is still far above a double's least).
 double PowerIntegral(double ea, double eb, double d) {
     if (std::abs(d) > 1) return (eb - ea) / d;
-    return std::sqrt(ea * eb) * Shc(0.25 * d * d);
+    return std::sqrt(ea) * std::sqrt(eb) * Shc(0.25 * d * d);
+}
+
+// ln((e^d - 1)/d), the logarithm of the factor of a power law's integral (1 at d = 0), for any d:
+// near 0 as d/2 + ln(sinh(d/2)/(d/2)) by the series; beyond, with expm1, which holds e^d - 1 to
+// the last digit where e^d is near 1 and 1 - e^-d where d is large.
+double LnExprel(double d) {
+    if (std::abs(d) <= 1) return 0.5 * d + std::log(Shc(0.25 * d * d));
+    if (d > 0) return d + std::log(-std::expm1(-d)) - std::log(d);
+    return std::log(-std::expm1(d)) - std::log(-d);
 }
 
 // ln(b/a) = 2 atanh(s) for s = (b - a)/(b + a), by its series: for s <= 2^-9 the terms beyond
@@ -117,6 +128,67 @@ private:
     double tenThousandths_[100];
 };
 
+// A sum of positive values given by their logarithms, held as the largest and the sum of each
+// divided by it, so that neither overflows nor underflows: ln of the sum for any values.
+class LogSum {
+public:
+    void Add(double ln) {
+        if (ln > largest_) {
+            sum_ = sum_ * std::exp(largest_ - ln) + 1;
+            largest_ = ln;
+        } else {
+            sum_ += std::exp(ln - largest_);
+        }
+    }
+
+    double Ln() const { return largest_ + std::log(sum_); }
+
+private:
+    double largest_ = -std::numeric_limits<double>::infinity();
+    double sum_ = 0;
+};
+
+// The figures of a band taken from their logarithms: each one that a double holds in full
+// precision (between its least normal value and its largest), and the names of the others.
+class FigureRange {
+public:
+    std::optional<double> Of(double ln, const char* name) {
+        const double value = std::exp(ln);
+        if (value >= std::numeric_limits<double>::min() &&
+            value <= std::numeric_limits<double>::max()) {
+            return value;
+        }
+        std::string& names = value > 1 ? tooLarge_ : tooSmall_;
+        names.append(names.empty() ? "" : ", ").append(name);
+        return std::nullopt;
+    }
+
+    // `base` times `factor`, as the figure is defined, where both are within range; else from
+    // its logarithm `ln`.
+    std::optional<double> Scaled(std::optional<double> base, double factor, double ln,
+                                 const char* name) {
+        if (base && std::isnormal(*base * factor)) return *base * factor;
+        return Of(ln, name);
+    }
+
+    // "too large for a double: phase (rad), ..."; "too small ..."; both; none when every
+    // figure is given.
+    std::optional<std::string> Reason() const {
+        std::string reason;
+        if (!tooLarge_.empty()) reason = "too large for a double: " + tooLarge_;
+        if (!tooSmall_.empty()) {
+            reason.append(reason.empty() ? "" : "; ")
+                .append("too small for a double: " + tooSmall_);
+        }
+        if (reason.empty()) return std::nullopt;
+        return reason;
+    }
+
+private:
+    std::string tooLarge_;
+    std::string tooSmall_;
+};
+
 // The model of a usable trace, worked out once for all of its bands. With S(f) = 10^(L/10),
 // S is a power law on each segment, and so are S f and S f^3: over a segment of length t in ln f
 // whose S f grows by the factor e^d, the integral of S is t (S f at the end - S f at the start)/d,
@@ -153,15 +225,24 @@ public:
         }
         figures.clipped = {lo, hi};
 
-        const Sums sums = Integrate(lo, hi);
-        const double scale = static_cast<double>(sums.decade) * std::numbers::ln10;
-        const double lnNoise = scale + std::log(sums.e);  // ln A
-        const double lnFm = scale + std::log(sums.g);     // ln of the f^2 S integral
-        figures.integratedDbc = lnNoise * (10.0 / std::numbers::ln10);
-        figures.phaseRad = std::exp(0.5 * (std::numbers::ln2 + lnNoise));
-        figures.phaseDeg = *figures.phaseRad * (180.0 / std::numbers::pi);
-        if (carrierHz) figures.jitterS = *figures.phaseRad / (2.0 * std::numbers::pi * *carrierHz);
-        figures.residualFmHz = std::exp(0.5 * (std::numbers::ln2 + lnFm));
+        // Every figure from the logarithms of the two integrals, which a double always holds;
+        // a figure itself is given where it lies within a double's range at full precision.
+        const Logs logs = Integrate(lo, hi);
+        figures.integratedDbc = logs.noise * (10.0 / std::numbers::ln10);
+        const double lnPhase = 0.5 * (std::numbers::ln2 + logs.noise);
+        FigureRange range;
+        figures.phaseRad = range.Of(lnPhase, "phase (rad)");
+        figures.phaseDeg =
+            range.Scaled(figures.phaseRad, 180.0 / std::numbers::pi,
+                         lnPhase + std::log(180.0 / std::numbers::pi), "phase (deg)");
+        if (carrierHz) {
+            const double perRad = 1.0 / (2.0 * std::numbers::pi * *carrierHz);
+            figures.jitterS = range.Scaled(
+                figures.phaseRad, perRad,
+                lnPhase - std::log(2.0 * std::numbers::pi) - std::log(*carrierHz), "jitter (s)");
+        }
+        figures.residualFmHz = range.Of(0.5 * (std::numbers::ln2 + logs.fm), "residual FM (Hz)");
+        figures.error = range.Reason();
         return figures;
     }
 
@@ -180,9 +261,10 @@ private:
         double g = 0;
     };
 
-    struct Sums {
-        std::int64_t decade;
-        double e, g;
+    // ln of the integrals of S and of f^2 S over a band.
+    struct Logs {
+        double noise;
+        double fm;
     };
 
     static Piece Integral(const Node& a, const Node& b) {
@@ -203,7 +285,7 @@ private:
         if (f == points_[i + 1].xHz) return NodeAt(i + 1);
         const Node a = NodeAt(i);
         const Node b = NodeAt(i + 1);
-        const double lnS = a.lnS + (b.lnS - a.lnS) * (std::log(f / a.f) / std::log(b.f / a.f));
+        const double lnS = a.lnS + (b.lnS - a.lnS) * (LogRatio(f, a.f) / LogRatio(b.f, a.f));
         const double e = std::exp(lnS - static_cast<double>(decade_) * std::numbers::ln10) * f;
         return {f, lnS, e, e * f * f};
     }
@@ -266,8 +348,8 @@ private:
         return {(e[0] + e[1]) + (e[2] + e[3]), (g[0] + g[1]) + (g[2] + g[3])};
     }
 
-    // The integrals over [lo, hi], within the trace's range.
-    Sums Integrate(double lo, double hi) const {
+    // ln of the integrals over [lo, hi], within the trace's range.
+    Logs Integrate(double lo, double hi) const {
         // The segments that hold lo (x_first <= lo < x_first+1) and hi (x_last < hi <= x_last+1).
         const std::size_t first = SegmentIndex(points_, lo);
         const auto above = std::lower_bound(
@@ -287,13 +369,40 @@ private:
             sum.g += tail.g;
         }
 
-        // A band whose levels lie hundreds of decades below the trace's peak: again on its own
-        // points, scaled by their own peak, so that its values do not underflow.
-        if ((sum.e < 1e-100 || sum.g < 1e-100) && last + 2 - first < points_.size()) {
-            std::vector<double> storage;
-            return Model(points_.subspan(first, last + 2 - first), storage).Integrate(lo, hi);
+        // Held divided by 10^decade, a value below a double's least is lost. Where the sums are
+        // this far above it, what was lost is below 1e-80 of them; a band whose levels lie
+        // hundreds of decades below the trace's peak is summed again in logarithms.
+        if (!(sum.e >= 1e-100 && sum.g >= 1e-100)) return IntegrateLogs(first, last, lo, hi);
+        const double scale = static_cast<double>(decade_) * std::numbers::ln10;
+        return {scale + std::log(sum.e), scale + std::log(sum.g)};
+    }
+
+    // The same in logarithms throughout, piece by piece: any level a trace can hold, over any
+    // band however narrow, to a double's precision of ln A.
+    Logs IntegrateLogs(std::size_t first, std::size_t last, double lo, double hi) const {
+        LogSum noise;
+        LogSum fm;
+        for (std::size_t i = first; i <= last; ++i) {
+            const double a = points_[i].xHz;
+            const double b = points_[i + 1].xHz;
+            const double u = i == first ? lo : a;
+            const double v = i == last ? hi : b;
+            // S = S(a) (f/a)^p on the segment, the step in ln S from exact thousandths of dB.
+            const double whole = LogRatio(b, a);
+            const double step =
+                static_cast<double>(static_cast<std::int64_t>(points_[i + 1].yMilliDbHz) -
+                                    points_[i].yMilliDbHz) *
+                (kLn10Over10 / 1000.0);
+            const double p = step / whole;
+            const double lnS = kLn10Over10 * Level(points_[i]) + (u == a ? 0 : p * LogRatio(u, a));
+            const double t = u == a && v == b ? whole : LogRatio(v, u);
+            // Over [u, v]: S(u) u t (e^d - 1)/d with d = (p + 1) t, and with f^2 S, p + 3.
+            const double lnU = std::log(u);
+            const double base = lnS + lnU + std::log(t);
+            noise.Add(base + LnExprel((p + 1) * t));
+            fm.Add(base + 2 * lnU + LnExprel((p + 3) * t));
         }
-        return {decade_, sum.e, sum.g};
+        return {noise.Ln(), fm.Ln()};
     }
 
     std::span<const TracePoint> points_;

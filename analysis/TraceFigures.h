@@ -10,7 +10,9 @@
 // The figures engineers take from a phase-noise trace. The level at offset f = xHz (Hz) is
 // L(f) = yMilliDbHz / 1000 dBc/Hz; between neighbouring points L is a straight line against
 // log10 f, so S(f) = 10^(L/10) is a power law on each segment, and every figure is exact under
-// that model (each segment integrated in closed form). Double precision throughout.
+// that model (each segment integrated in closed form), to a double's precision for any levels a
+// trace can hold and any band however narrow: the integrals are carried as logarithms where
+// their linear values would underflow or overflow.
 
 // A band of offsets, Hz; fromHz < toHz.
 struct FrequencyBand {
@@ -35,9 +37,14 @@ struct SpotNoise {
 // The figures over one band, clipped to the trace's range.
 struct BandFigures {
     FrequencyBand requested;
-    FrequencyBand clipped;                // the edges actually integrated
-    std::optional<std::string> error;     // "outside the trace", else none
-    std::optional<double> integratedDbc;  // 10 log10 A, A = integral of S(f) df
+    FrequencyBand clipped;  // the edges actually integrated, when integratedDbc is given
+    // Why figures are missing: "outside the trace" or the trace's reason, with no figure at all;
+    // or, for a band that was integrated, the figures that lie beyond a double's range ("too
+    // large for a double: phase (rad), phase (deg)", "too small for a double: ...", or both,
+    // separated by "; "), which alone are not given. None when every figure is given.
+    std::optional<std::string> error;
+    std::optional<double> integratedDbc;  // 10 log10 A, A = integral of S(f) df; always given
+                                          // for a band within the trace
     std::optional<double> phaseRad;       // sqrt(2A)
     std::optional<double> phaseDeg;
     std::optional<double> jitterS;       // phaseRad / (2 pi carrier); none without a carrier

@@ -1,12 +1,17 @@
 // The figures of 100 traces of 32,000 points against converting them. quorrel-figures and
 // quorrel-convert run side by side on the same folder (wall-clock time of the whole process, start
 // to exit); then the same work in one process, LoadTrace + the figures against LoadTrace +
-// SaveCsv, and the figures alone on traces in memory.
+// SaveCsv, and the figures alone on traces in memory. Last, the memory quorrel-figures holds at
+// its peak over a folder of 20,000 small traces, as a table and as JSON: the JSON report may take
+// at most 2 times what the table takes.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,12 +173,61 @@ void BM_SpursAndMaskInMemory(benchmark::State& state) {
     }
 }
 
+// 20,000 traces of 16 points in one folder, for the memory of a report over many traces.
+constexpr int kManyFiles = 20000;
+constexpr double kMostMemoryRatio = 2.0;
+
+const std::string& ManyTraces() {
+    static const TempDir root;
+    static const std::string folder = [] {
+        const std::string traces = root / "many";
+        fs::create_directory(traces);
+        for (int i = 0; i < kManyFiles; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/t%05d.lpt", i);
+            TraceBuilder()
+                .Block({.points = TraceBuilder::Curve(16, 10.0, 1.0e7, -80.0 - (i % 7))})
+                .Write(traces + name);
+        }
+        return traces;
+    }();
+    return folder;
+}
+
+// The most memory quorrel-figures held at once over the 20,000 traces, KiB, by format.
+std::map<std::string, long> peakKilobytes;
+
+void BM_QuorrelFiguresMemory(benchmark::State& state, const std::string& format) {
+    const std::string& folder = ManyTraces();
+    long peak = 0;
+    for (auto _ : state) {
+        long kilobytes = 0;
+        if (!ChildProcess::Run(
+                {QUORREL_FIGURES_PROGRAM, "--format", format, "--carrier", "100M", folder},
+                kilobytes)) {
+            state.SkipWithError(("failed: quorrel-figures --format " + format).c_str());
+            return;
+        }
+        peak = std::max(peak, kilobytes);
+    }
+    peakKilobytes[format] = peak;
+    state.counters["peak_kib"] = static_cast<double>(peak);
+}
+
 BENCHMARK(BM_QuorrelFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_QuorrelConvert)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndSaveCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FiguresInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SpursAndMaskInMemory)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_QuorrelFiguresMemory, table, std::string("table"))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_QuorrelFiguresMemory, json, std::string("json"))
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
@@ -202,5 +256,13 @@ int main(int argc, char** argv) {
         std::printf("  spurs and a mask in memory %.1f ms, %.0f%% of LoadTrace + figures\n",
                     spursMask, 100 * spursMask / loadFigures);
     }
-    return 0;
+    const long table = peakKilobytes["table"];
+    const long json = peakKilobytes["json"];
+    if (table <= 0 || json <= 0) return 0;  // filtered out
+    const double ratio = static_cast<double>(json) / static_cast<double>(table);
+    std::printf(
+        "20,000 traces of 16 points, peak memory of quorrel-figures: table %.1f MiB, json %.1f "
+        "MiB (json/table %.2f, at most %.2f)\n",
+        table / 1024.0, json / 1024.0, ratio, kMostMemoryRatio);
+    return ratio <= kMostMemoryRatio ? 0 : 1;
 }

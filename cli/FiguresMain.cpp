@@ -11,6 +11,7 @@
 #include "FailureLine.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
+#include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
@@ -64,26 +65,35 @@ int Run(int argc, char** argv) {
     WarningHook::Install([&message](std::string_view text, std::string_view) {
         message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
     });
+    // Each trace's figures are written as soon as they are known; a trace too large for the
+    // memory fails on its own, and the report goes on with the next.
+    const auto notRead = [&](const std::string& file, const std::string& reason) {
+        FailureLine::Print(stderr, file, reason);
+        writer.Add(file, NotRead(reason, request), false);
+        failed = true;
+    };
     for (const std::string& file : files) {
-        CTraceData trace;
-        message.clear();
-        std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
-        path.push_back('\0');
-        if (!trace.LoadTrace(path.data())) {
-            std::string reason = trace.LastError();
-            if (reason.empty()) reason = message;
-            if (reason.empty()) reason = "the file cannot be read as a trace";
-            FailureLine::Print(stderr, file, reason);
-            writer.Add(file, NotRead(reason, request), false);
-            failed = true;
-            continue;
+        try {
+            CTraceData trace;
+            message.clear();
+            std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
+            path.push_back('\0');
+            if (!trace.LoadTrace(path.data())) {
+                std::string reason = trace.LastError();
+                if (reason.empty()) reason = message;
+                if (reason.empty()) reason = "the file cannot be read as a trace";
+                notRead(file, reason);
+                continue;
+            }
+            const TraceReport report = TraceFigures::Compute(trace.points, request);
+            if (report.error) {
+                FailureLine::Print(stderr, file, *report.error);
+                failed = true;
+            }
+            writer.Add(file, report, true);
+        } catch (const std::bad_alloc&) {
+            notRead(file, "not enough memory");
         }
-        const TraceReport report = TraceFigures::Compute(trace.points, request);
-        if (report.error) {
-            FailureLine::Print(stderr, file, *report.error);
-            failed = true;
-        }
-        writer.Add(file, report, true);
     }
     WarningHook::Install(nullptr);
 
@@ -98,6 +108,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     FailureLine::SetProgram(kProgram);
+    PipeSignal::Ignore();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

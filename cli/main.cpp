@@ -1,6 +1,5 @@
 // quorrel-convert: a Convert run with automatic naming over the files and folders given.
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
+#include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -62,11 +62,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-    // A reader that goes away (quorrel-convert DIR | head) must not end the conversion: writing
-    // the log then fails, and the run says so at its end.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    PipeSignal::Ignore();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -251,24 +251,41 @@ void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& r
     }
     if (entry.report.error || entry.report.bands.empty()) return;
     const BandFigures& band = entry.report.bands.front();
-    if (band.error) {
-        entry.band->setText(QString::fromStdString(*band.error));
+    if (!band.integratedDbc) {
+        entry.band->setText(QString::fromStdString(band.error.value_or("")));
         entry.band->setStyleSheet(QStringLiteral("color: #b00000;"));
         return;
     }
     entry.band->setText(Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") +
                         Hz(band.clipped.toHz));
-    if (band.integratedDbc) {
-        entry.integrated->setText(QString::number(*band.integratedDbc, 'f', 2) + " dBc");
+    entry.integrated->setText(QString::number(*band.integratedDbc, 'f', 2) + " dBc");
+    // A figure beyond a double's range shows the band's reason in its place.
+    const auto beyond = [&band](QLabel* label) {
+        label->setText(QString::fromStdString(band.error.value_or("")));
+        label->setStyleSheet(QStringLiteral("color: #b00000;"));
+    };
+    if (band.phaseRad) {
+        entry.phase->setText(
+            FrequencyText::WithPrefix(*band.phaseRad, QStringLiteral("rad")) +
+            QStringLiteral(" (") +
+            (band.phaseDeg ? QString::number(*band.phaseDeg, 'g', 4) + QStringLiteral("\u00b0")
+                           : QString::fromStdString(band.error.value_or(""))) +
+            QStringLiteral(")"));
+    } else {
+        beyond(entry.phase);
     }
-    if (band.phaseRad && band.phaseDeg) {
-        entry.phase->setText(FrequencyText::WithPrefix(*band.phaseRad, QStringLiteral("rad")) +
-                             QStringLiteral(" (") + QString::number(*band.phaseDeg, 'g', 4) +
-                             QStringLiteral("\u00b0)"));
+    if (band.jitterS) {
+        entry.jitter->setText(FrequencyText::WithPrefix(*band.jitterS, "s"));
+    } else if (request->carrierHz) {
+        beyond(entry.jitter);
+    } else {
+        entry.jitter->setText(QStringLiteral("\u2014 (give a carrier)"));
     }
-    entry.jitter->setText(band.jitterS ? FrequencyText::WithPrefix(*band.jitterS, "s")
-                                       : QStringLiteral("\u2014 (give a carrier)"));
-    if (band.residualFmHz) entry.fm->setText(Hz(*band.residualFmHz));
+    if (band.residualFmHz) {
+        entry.fm->setText(Hz(*band.residualFmHz));
+    } else {
+        beyond(entry.fm);
+    }
 }
 
 const TraceReport& FiguresPanel::Report(int index) const {

@@ -266,22 +266,155 @@ TEST(TraceFiguresTest, DenseNoisyTraceMatchesItsSegmentsInLongDouble) {
     EXPECT_NEAR(*band.residualFmHz, expectedFm, 1e-12 * expectedFm);
 }
 
-// The widest levels a trace can hold: S far beyond a double's range, and no figure NaN.
-TEST(TraceFiguresTest, ExtremeLevelsGiveTheirFiguresWithoutOverflow) {
+// Bands at the extremes: levels thousands of decades below the trace's peak, bands however
+// narrow, the widest levels a trace can hold. The exact value of each is worked out here by hand
+// in long double, as L0 + 10 log10 of the band's integral in units of 10^(L0/10); the figures a
+// double cannot hold are named in the band's reason and given as none, never as inf or 0.
+struct ExtremeCase {
+    const char* name;
+    std::vector<TracePoint> points;
+    FrequencyBand band;
+    std::optional<double> carrierHz;
+    long double dbc;
+    std::optional<std::string> reason;
+};
+
+std::vector<ExtremeCase> ExtremeCases() {
     constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
     constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
-    const std::vector<TracePoint> points = {{1.0f, kLow}, {2.0f, kHigh}, {3.0f, kLow}};
-    const BandFigures band = TraceFigures::Band(points, {1, 3}, 1e8);
-    ASSERT_TRUE(band.integratedDbc && band.phaseRad && band.residualFmHz);
+    // 0 dB at 10 Hz falling 3000 dB a decade to 100 Hz (S = 1e-300 (f/100)^-300), flat to 1 kHz.
+    const std::vector<TracePoint> cliff = {{10.0f, 0}, {100.0f, -3000000}, {1000.0f, -3000000}};
+    // Over [u, 100] on the fall, in units of 1e-300: 100 ((100/u)^299 - 1)/299.
+    const auto fall = [](long double u) {
+        return 100 * std::expm1(299 * std::log1p((100 - u) / u)) / 299;
+    };
+    const double narrowFrom = 99.999;
+    const double narrowTo = 100.001;
+    // Within the fall, from 50 Hz over a band of a billionth of it: L(50) = -3000 log10 5.
+    const long double at50 = -3000 * std::log10(5.0L);
+    const double tinyTo = 50 * (1 + 1e-9);
+    const long double tinyT = std::log1p((tinyTo - 50.0L) / 50);
+    // Rising from the lowest level to the highest and falling back: each side is S(2) 2/|p + 1|
+    // to far below a double's precision, p + 1 = +-(step / (10 log10 (b/a))) + 1.
+    const long double step = (static_cast<long double>(kHigh) - kLow) / 1000;
+    const long double rise = step / (10 * std::log10(2.0L)) + 1;
+    const long double sink = step / (10 * std::log10(1.5L)) - 1;
+    const double hairTo = 1000 * (1 + 1e-12);
+    // 1000 dB up between neighbouring floats; a band within, from half the way to three quarters.
+    const float next = std::nextafter(1000.0f, 2000.0f);
+    const double gapFrom = 1000 + (next - 1000.0) / 2;
+    const double gapTo = 1000 + (next - 1000.0) * 3 / 4;
+    const long double gapWhole = std::log1p((next - 1000.0L) / 1000);
+    const long double gapP = 100 * std::log(10.0L) / gapWhole;  // S = (f/1000)^p
+    const long double gapT = std::log1p((gapTo - gapFrom) / static_cast<long double>(gapFrom));
+    const long double gapAt = 1000 * std::log1p((gapFrom - 1000.0L) / 1000) / gapWhole;  // dB
+    return {
+        {"the fall and the flat, 99 to 101 Hz",
+         cliff,
+         {99, 101},
+         {},
+         -3000 + 10 * std::log10(1 + fall(99)),
+         {}},
+        {"the fall alone, 99 to 100 Hz",
+         cliff,
+         {99, 100},
+         {},
+         -3000 + 10 * std::log10(fall(99)),
+         {}},
+        {"0.002 Hz around the corner",
+         cliff,
+         {narrowFrom, narrowTo},
+         1e8,
+         -3000 + 10 * std::log10((narrowTo - 100.0L) + fall(narrowFrom)),
+         {}},
+        {"a billionth of an octave within the fall",
+         cliff,
+         {50, tinyTo},
+         {},
+         at50 + 10 * std::log10(50 * std::expm1(-299 * tinyT) / -299),
+         {}},
+        {"1e-12 of the band on a flat trace",
+         {{1000.0f, -100000}, {1.0e6f, -100000}},
+         {1000, hairTo},
+         {},
+         -100 + 10 * std::log10(hairTo - 1000.0L),
+         {}},
+        {"a quarter of the way between neighbouring floats, 1000 dB apart",
+         {{1000.0f, 0}, {next, 1000000}},
+         {gapFrom, gapTo},
+         {},
+         gapAt + 10 * std::log10(gapFrom * std::expm1((gapP + 1) * gapT) / (gapP + 1)),
+         {}},
+        {"flat at the lowest level",
+         {{1.0f, kLow}, {10.0f, kLow}},
+         {1, 10},
+         1e8,
+         kLow / 1000.0L + 10 * std::log10(9.0L),
+         "too small for a double: phase (rad), phase (deg), jitter (s), residual FM (Hz)"},
+        {"flat at the highest level",
+         {{1.0f, kHigh}, {2.0f, kHigh}},
+         {1, 2},
+         1e8,
+         kHigh / 1000.0L,
+         "too large for a double: phase (rad), phase (deg), jitter (s), residual FM (Hz)"},
+        {"from the lowest level to the highest and back",
+         {{1.0f, kLow}, {2.0f, kHigh}, {3.0f, kLow}},
+         {1, 3},
+         {},
+         kHigh / 1000.0L + 10 * std::log10(2 * (1 / rise + 1 / sink)),
+         "too large for a double: phase (rad), phase (deg), residual FM (Hz)"},
+        {"the phase in rad within range, in degrees beyond it",
+         {{1.0f, 6127000}, {2.0f, 6127000}},
+         {1, 2},
+         {},
+         6127,
+         "too large for a double: phase (deg)"},
+        {"the time jitter alone below the least double",
+         {{1000.0f, -100000}, {1.0e6f, -100000}},
+         {1000, 1e6},
+         1e306,
+         -100 + 10 * std::log10(999000.0L),
+         "too small for a double: jitter (s)"},
+    };
+}
 
-    // Each side is S(2) 2/|p + 1| to far below a double's precision: the rise from 1 Hz, the
-    // fall to 3 Hz.
-    const double step = (static_cast<double>(kHigh) - kLow) / 1000.0;
-    const double rise = step / (10 * std::log10(2.0)) + 1;
-    const double fall = step / (10 * std::log10(1.5)) - 1;
-    const double expected = kHigh / 1000.0 + 10 * std::log10(2 * (1 / rise + 1 / fall));
-    EXPECT_NEAR(*band.integratedDbc, expected, 1e-6);
-    EXPECT_FALSE(std::isnan(*band.phaseRad) || std::isnan(*band.residualFmHz));
+TEST(TraceFiguresTest, ExtremeBandsAreExactAndNameWhatADoubleCannotHold) {
+    for (const ExtremeCase& c : ExtremeCases()) {
+        SCOPED_TRACE(c.name);
+        const BandFigures band = TraceFigures::Band(c.points, c.band, c.carrierHz);
+        ASSERT_TRUE(band.integratedDbc.has_value());
+        EXPECT_NEAR(*band.integratedDbc, static_cast<double>(c.dbc), 1e-6);
+        EXPECT_EQ(band.error, c.reason);
+        EXPECT_DOUBLE_EQ(band.clipped.fromHz, c.band.fromHz);
+
+        // Each figure from the exact value; none where the reason names it.
+        const long double lnPhase = 0.5L * (std::log(2.0L) + c.dbc * std::log(10.0L) / 10);
+        const struct {
+            const char* name;
+            std::optional<double> actual;
+            std::optional<long double> ln;
+        } figures[] = {
+            {"phase (rad)", band.phaseRad, lnPhase},
+            {"phase (deg)", band.phaseDeg,
+             lnPhase + std::log(180 / std::numbers::pi_v<long double>)},
+            {"jitter (s)", band.jitterS,
+             c.carrierHz ? std::optional(lnPhase - std::log(2 * std::numbers::pi_v<long double> *
+                                                            *c.carrierHz))
+                         : std::nullopt},
+        };
+        for (const auto& figure : figures) {
+            SCOPED_TRACE(figure.name);
+            if (!figure.ln || (c.reason && c.reason->find(figure.name) != std::string::npos)) {
+                EXPECT_FALSE(figure.actual.has_value());
+                continue;
+            }
+            ASSERT_TRUE(figure.actual.has_value());
+            const long double expected = std::exp(*figure.ln);
+            EXPECT_NEAR(*figure.actual / expected, 1.0L, 1e-9);
+        }
+        const bool fmBeyond = c.reason && c.reason->find("residual FM") != std::string::npos;
+        EXPECT_EQ(band.residualFmHz.has_value(), !fmBeyond);
+    }
 }
 
 TEST(TraceFiguresTest, BandsThatClipToNothingAreOutsideTheTrace) {

@@ -6,7 +6,13 @@
 #include "Utf8Path.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "TempDir.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -70,3 +76,55 @@ ProgramRun::Result ProgramRun::Run(const std::string& program, const fs::path& d
     fs::remove(dir / "stderr.txt");
     return result;
 }
+
+#ifndef _WIN32
+ProgramRun::Finished ProgramRun::Spawn(const std::string& program,
+                                       const std::vector<std::string>& args, const Start& start) {
+    TempDir streams;
+    const std::string outPath = streams / "out";
+    const std::string errPath = streams / "err";
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = start.oneStream ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
+    int pipeFds[2] = {-1, -1};
+    if (start.readerGone && pipe(pipeFds) != 0) return {-1, "", ""};
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+        if (chdir(start.folder.c_str()) != 0) _exit(120);
+        dup2(start.readerGone ? pipeFds[1] : outFd, 1);
+        dup2(errFd, 2);
+        if (start.readerGone) {
+            close(pipeFds[0]);  // the program must not hold a reading end of its own
+            close(pipeFds[1]);
+        }
+        if (start.addressSpace != RLIM_INFINITY) {
+            const rlimit noCore = {0, 0};
+            const rlimit space = {start.addressSpace, start.addressSpace};
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_AS, &space) != 0) {
+                _exit(121);
+            }
+        }
+        if (start.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(122);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // The reader goes away before the program writes anything.
+    if (start.readerGone) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+    }
+    close(outFd);
+    if (!start.oneStream) close(errFd);
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    return {status, ReadFile(outPath), start.oneStream ? "" : ReadFile(errPath)};
+}
+#endif

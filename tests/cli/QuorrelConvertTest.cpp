@@ -53,68 +53,11 @@ std::string FailureReason(const std::string& err, const std::string& path) {
 }
 
 #ifndef _WIN32
-// How a test starts the program when a shell is not enough.
-struct Start {
-    fs::path folder;                      // the working folder
-    rlim_t addressSpace = RLIM_INFINITY;  // the limit on the program's address space
-    bool asNobody = false;                // as root: run as the unprivileged user 65534
-    bool readerGone = false;              // standard output: a pipe no one reads from
-    bool oneStream = false;               // standard error goes where standard output goes
-};
-
-struct Finished {
-    int status;  // as waitpid gives it
-    std::string out;
-    std::string err;
-};
+using Start = ProgramRun::Start;
+using Finished = ProgramRun::Finished;
 
 Finished Spawn(const std::vector<std::string>& args, const Start& start) {
-    TempDir streams;
-    const std::string outPath = streams / "out";
-    const std::string errPath = streams / "err";
-    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = start.oneStream ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
-    int pipeFds[2] = {-1, -1};
-    if (start.readerGone && pipe(pipeFds) != 0) return {-1, "", ""};
-    std::vector<std::string> words = {QUORREL_CONVERT_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
-        if (chdir(start.folder.c_str()) != 0) _exit(120);
-        dup2(start.readerGone ? pipeFds[1] : outFd, 1);
-        dup2(errFd, 2);
-        if (start.readerGone) {
-            close(pipeFds[0]);  // the program must not hold a reading end of its own
-            close(pipeFds[1]);
-        }
-        if (start.addressSpace != RLIM_INFINITY) {
-            const rlimit noCore = {0, 0};
-            const rlimit space = {start.addressSpace, start.addressSpace};
-            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_AS, &space) != 0) {
-                _exit(121);
-            }
-        }
-        if (start.asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(122);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    // The reader goes away before the program writes anything.
-    if (start.readerGone) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-    }
-    close(outFd);
-    if (!start.oneStream) close(errFd);
-    int status = -1;
-    if (child > 0) waitpid(child, &status, 0);
-    return {status, ReadFile(outPath), start.oneStream ? "" : ReadFile(errPath)};
+    return ProgramRun::Spawn(QUORREL_CONVERT_PROGRAM, args, start);
 }
 #endif
 

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -87,6 +90,8 @@ TEST_F(QuorrelFiguresTest, JsonGivesEveryFigureInFullPrecisionAndEachFailureWith
     const Json report = Json::parse(r.out);  // standard output is the report and nothing else
     ASSERT_TRUE(report.is_array());
     ASSERT_EQ(report.size(), 3u);
+    // Written trace by trace, it is laid out as the whole document would be.
+    EXPECT_EQ(r.out, nlohmann::ordered_json::parse(r.out).dump(2) + "\n");
 
     FigureRequest request;
     request.bands = {{1e3, 1e6}, {2e6, 3e6}};
@@ -141,11 +146,12 @@ TEST_F(QuorrelFiguresTest, CsvHasARowPerTraceAndBandAndAColumnPerDecade) {
     EXPECT_EQ(lines[0],
               "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,"
               "jitter_s,residual_fm_hz,L_1_hz,L_10_hz,L_100_hz,L_1000_hz,L_10000_hz,L_100000_hz,"
-              "L_1000000_hz,L_10000000_hz,L_100000000_hz");
+              "L_1000000_hz,L_10000000_hz,L_100000000_hz,error");
     std::vector<std::vector<std::string>> rows;
-    for (std::size_t i = 1; i < lines.size(); ++i) {
+    for (std::size_t i = 1; i < 5; ++i) {
         rows.push_back(Cells(lines[i]));
-        ASSERT_EQ(rows.back().size(), 20u) << lines[i];
+        ASSERT_EQ(rows.back().size(), 21u) << lines[i];
+        EXPECT_EQ(rows.back()[20], "");  // every figure given
     }
 
     // falling.lpt over 1 kHz..10 kHz: the figures read back as the very doubles computed.
@@ -171,15 +177,109 @@ TEST_F(QuorrelFiguresTest, CsvHasARowPerTraceAndBandAndAColumnPerDecade) {
     // The second band is clipped to the trace's end; its spot cells repeat the trace's.
     EXPECT_EQ(Read(rows[1][4]), 5e4);
     EXPECT_EQ(Read(rows[1][5]), 1e5);
-    EXPECT_EQ(std::vector(rows[1].begin() + 11, rows[1].end()),
-              std::vector(first.begin() + 11, first.end()));
+    EXPECT_EQ(std::vector(rows[1].begin() + 11, rows[1].begin() + 20),
+              std::vector(first.begin() + 11, first.begin() + 20));
 
     EXPECT_EQ(rows[2][0], "flat.lpt");
     EXPECT_EQ(Read(rows[3][10]), *TraceFigures::Band(kFlat, {5e4, 1e6}, {}).residualFmHz);
 
-    // A trace that cannot be read: a row per band with the band and no figure.
-    EXPECT_EQ(lines[5], "bad.lpt,,,,1000,10000" + std::string(14, ','));
-    EXPECT_EQ(lines[6], "bad.lpt,,,,50000,1e+09" + std::string(14, ','));
+    // A trace that cannot be read: a row per band with the band, no figure and the reason, quoted
+    // where it holds a comma.
+    const std::string prefix = "quorrel-figures: bad.lpt: ";
+    ASSERT_TRUE(r.err.starts_with(prefix)) << r.err;
+    std::string reason = r.err.substr(prefix.size(), r.err.size() - prefix.size() - 1);
+    if (reason.find(',') != std::string::npos) reason = '"' + reason + '"';
+    EXPECT_EQ(lines[5], "bad.lpt,,,,1000,10000" + std::string(15, ',') + reason);
+    EXPECT_EQ(lines[6], "bad.lpt,,,,50000,1e+09" + std::string(15, ',') + reason);
+}
+
+// The figures of a trace at the widest levels a file can hold, and of bands thousands of decades
+// below the trace's peak, in each format: the integrated phase noise exact, and a figure beyond a
+// double's range given as none with the reason, never as inf, 0 or a bare null.
+TEST_F(QuorrelFiguresTest, ExtremeFiguresAreExactOrNamedWithTheirReasonInEveryFormat) {
+    Write("high.lpt", {{1.0f, std::numeric_limits<std::int32_t>::max()}, {2.0f, 0}});
+    Write("cliff.lpt", {{10.0f, 0}, {100.0f, -3000000}, {1000.0f, -3000000}});
+    const std::vector<std::string> bands = {"--band", "1:1.5",  "--band",
+                                            "99:101", "--band", "99.999:100.001"};
+    // Over 1 to 1.5 Hz of a fall of 2147483.647 dB an octave; near 100 Hz on the cliff, the
+    // closed forms 1e-300 ((v - 100) + 100 ((100/u)^299 - 1)/299), as dBc.
+    const double slope = 2147483.647 / (10 * std::log10(2.0)) - 1;  // -(p + 1)
+    const double high = 2147483.647 + 10 * std::log10(-std::expm1(-slope * std::log(1.5)) / slope);
+    const auto cliff = [](double u, double v) {
+        return -3000 + 10 * std::log10((v - 100) + 100 * std::expm1(299 * std::log(100 / u)) / 299);
+    };
+    const std::string beyond =
+        "too large for a double: phase (rad), phase (deg), jitter (s), residual FM (Hz)";
+    const struct {
+        std::string file;
+        double dbc;
+        std::string reason;
+    } expected[] = {
+        {"high.lpt", high, beyond},
+        {"cliff.lpt", cliff(99, 101), ""},
+        {"cliff.lpt", cliff(99.999, 100.001), ""},
+    };
+
+    std::vector<std::string> args = {"--carrier", "1G"};
+    args.insert(args.end(), bands.begin(), bands.end());
+    args.insert(args.end(), {"high.lpt", "cliff.lpt"});
+    for (const char* format : {"table", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> withFormat = {"--format", format};
+        withFormat.insert(withFormat.end(), args.begin(), args.end());
+        const auto r = Run(withFormat);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        for (const char* never : {"inf", "nan"}) {
+            EXPECT_EQ(r.out.find(never), std::string::npos) << never << " in\n" << r.out;
+        }
+
+        // The rows of the figures: high.lpt 1 to 1.5 Hz, cliff.lpt at 99:101 and 99.999:100.001.
+        std::vector<double> dbc;
+        std::vector<std::string> reasons;
+        if (std::string(format) == "json") {
+            const Json report = Json::parse(r.out);
+            for (const auto& [trace, band] : {std::pair{0, 0}, {1, 1}, {1, 2}}) {
+                const Json& figures = report[trace]["bands"][band];
+                dbc.push_back(figures["integrated_dbc"].get<double>());
+                reasons.push_back(figures["error"].is_null() ? ""
+                                                             : figures["error"].get<std::string>());
+                EXPECT_EQ(figures["phase_rad"].is_null(), trace == 0);
+                EXPECT_EQ(figures["residual_fm_hz"].is_null(), trace == 0);
+            }
+        } else if (std::string(format) == "csv") {
+            const std::vector<std::string> lines = Lines(r.out);
+            for (std::size_t line : {1, 5, 6}) {
+                const std::vector<std::string> cells = Cells(lines.at(line));
+                dbc.push_back(Read(cells.at(6)));
+                // The reason holds commas: the quoted field is the rest of the line.
+                const std::size_t quote = lines[line].find('"');
+                reasons.push_back(
+                    quote == std::string::npos
+                        ? cells.back()
+                        : lines[line].substr(quote + 1, lines[line].size() - quote - 2));
+                EXPECT_EQ(cells.at(7).empty(), line == 1);  // phase_rad
+            }
+        } else {
+            // The band rows of the table: "from to integrated ..." and the reason in brackets.
+            for (const std::string& line : Lines(r.out)) {
+                std::istringstream row(line);
+                double from = 0, to = 0, integrated = 0;
+                if (!(row >> from >> to >> integrated) ||
+                    !(from == 1 || from == 99 || from == 99.999))
+                    continue;
+                dbc.push_back(integrated);
+                const std::size_t open = line.find('(');
+                reasons.push_back(
+                    open == std::string::npos ? "" : line.substr(open + 1, line.size() - open - 2));
+            }
+        }
+        ASSERT_EQ(dbc.size(), 3u) << r.out;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(dbc[i], expected[i].dbc, 1e-6) << i;
+            EXPECT_EQ(reasons[i], expected[i].reason) << i;
+        }
+    }
 }
 
 TEST_F(QuorrelFiguresTest, TableShowsEachTraceInItsOwnBlockWithUnits) {
@@ -246,15 +346,24 @@ TEST_F(QuorrelFiguresTest, ExitStatusSaysWhetherEveryTraceGaveItsFigures) {
         }
     }
 
-    // A name's control characters reach the terminal escaped, in the report's failure line too.
-    const auto escaped = Run({"no\x1b[2J.lpt"});
-    EXPECT_EQ(escaped.exitCode, 1);
-    EXPECT_TRUE(escaped.err.starts_with("quorrel-figures: no\\x1B[2J.lpt: ")) << escaped.err;
-    EXPECT_TRUE(escaped.out.starts_with("no\\x1B[2J.lpt\n")) << escaped.out;
+    // A name's control characters reach the terminal escaped, in the report's failure line and
+    // in the file column of the CSV too.
+    for (const auto& [format, start] :
+         {std::pair<std::string, std::string>{"table", ""}, {"csv", "file,"}}) {
+        const auto escaped = Run({"--format", format, "no\x1b[2J\n.lpt"});
+        EXPECT_EQ(escaped.exitCode, 1);
+        EXPECT_TRUE(escaped.err.starts_with("quorrel-figures: no\\x1B[2J\\x0A.lpt: "))
+            << escaped.err;
+        const std::size_t second = format == "csv" ? escaped.out.find('\n') + 1 : 0;
+        EXPECT_TRUE(escaped.out.starts_with(start)) << escaped.out;
+        EXPECT_EQ(escaped.out.compare(second, 17, "no\\x1B[2J\\x0A.lpt"), 0) << escaped.out;
+        EXPECT_EQ(escaped.out.find('\x1b'), std::string::npos) << format;
+    }
 
     // A folder stands for its traces in byte order of their names.
     const Json folder = Json::parse(Run({"--format", "json", "good"}).out);
     ASSERT_EQ(folder.size(), 2u);
+    EXPECT_EQ(Run({"--format", "json", "empty"}).out, "[]\n");
     EXPECT_EQ(folder[0]["file"], "good/a.lpt");
     EXPECT_EQ(folder[1]["file"], "good/b.LPT");
 }
@@ -348,6 +457,32 @@ TEST_F(QuorrelFiguresTest, SpurMaskAndNormalisationOptionsRefuseBadValues) {
                         "--omit-spurs", "--mask", "mask.txt", "--carrier", "100M", "flat.lpt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
+}
+
+// Standard output a pipe whose reader has gone (quorrel-figures DIR | head -1): the run goes on
+// to its last trace, says once that the report could not be written, and exits 1.
+TEST_F(QuorrelFiguresTest, AReaderThatGoesAwayIsToldOfAndTheRunGoesOnToItsEnd) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a reader that goes away is a pipe closed under the program, started with fork";
+#else
+    fs::create_directory(tmp.Path() / "traces");
+    for (int i = 0; i < 100; ++i)
+        Write("traces/" + std::string(150, 'r') + std::to_string(i) + ".lpt", kFlat);
+    WriteBytes(tmp / "traces/zzz.lpt", {'n', 'o', 'p', 'e'});
+    for (const char* format : {"table", "csv", "json"}) {
+        SCOPED_TRACE(format);
+        const ProgramRun::Finished r =
+            ProgramRun::Spawn(QUORREL_FIGURES_PROGRAM, {"--format", format, "traces"},
+                              {.folder = tmp.Path(), .readerGone = true});
+        ASSERT_TRUE(WIFEXITED(r.status)) << "ended by signal " << WTERMSIG(r.status);
+        EXPECT_EQ(WEXITSTATUS(r.status), 1);
+        EXPECT_TRUE(r.err.starts_with("quorrel-figures: traces/zzz.lpt: ")) << r.err;
+        EXPECT_TRUE(
+            r.err.ends_with("\nquorrel-figures: cannot write the report to standard output\n"))
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    }
+#endif
 }
 
 TEST_F(QuorrelFiguresTest, ReportThatCannotBeWrittenIsAFailure) {

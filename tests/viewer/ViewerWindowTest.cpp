@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,26 @@ TEST_F(ViewerWindowTest, TraceWithoutFiguresIsDrawnAsItIsAndSaysWhy) {
     window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(300.0, -100.0));
     ASSERT_TRUE(window.Chart()->CrosshairReadout());
     EXPECT_FALSE(window.Chart()->CrosshairReadout()->levels[0]);
+}
+
+TEST_F(ViewerWindowTest, FiguresBeyondADoubleShowTheirReasonInThePanelAndTheNote) {
+    const std::int32_t highest = std::numeric_limits<std::int32_t>::max();
+    TraceBuilder().Block({.points = {{1.0f, highest}, {2.0f, highest}}}).Write(dir / "high.lpt");
+    ASSERT_TRUE(window.OpenFiles({Path("high.lpt")}));
+    FiguresPanel& panel = *window.Panel();
+    panel.SetBandText(QStringLiteral("1"), QStringLiteral("2"));
+    EXPECT_EQ(panel.FigureText(0, "integrated"), QStringLiteral("2147483.65 dBc"));
+    EXPECT_EQ(panel.FigureText(0, "jitter"), QStringLiteral("\u2014 (give a carrier)"));
+    const QString reason =
+        QStringLiteral("too large for a double: phase (rad), phase (deg), residual FM (Hz)");
+    EXPECT_EQ(panel.FigureText(0, "phase"), reason);
+    EXPECT_EQ(panel.FigureText(0, "fm"), reason);
+    EXPECT_TRUE(window.Chart()->Note().contains(reason)) << window.Chart()->Note().toStdString();
+
+    panel.SetCarrierText(QStringLiteral("1G"));
+    EXPECT_EQ(panel.FigureText(0, "jitter"),
+              QStringLiteral("too large for a double: phase (rad), phase (deg), jitter (s), "
+                             "residual FM (Hz)"));
 }
 
 TEST_F(ViewerWindowTest, OffsetAxisIsLabelledAtDecadesInEngineeringForm) {
@@ -374,9 +396,9 @@ TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
     EXPECT_EQ(lines[0],
               "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,"
               "jitter_s,residual_fm_hz,L_1_hz,L_10_hz,L_100_hz,L_1000_hz,L_10000_hz,L_100000_hz,"
-              "L_1000000_hz,L_10000000_hz,L_100000000_hz");
+              "L_1000000_hz,L_10000000_hz,L_100000000_hz,error");
     const QStringList row = lines[1].split(',');
-    ASSERT_EQ(row.size(), 20);
+    ASSERT_EQ(row.size(), 21);
     EXPECT_EQ(row[0], Path("wide.lpt"));
     EXPECT_EQ(row[1], QStringLiteral("40"));
     const BandFigures band = TraceFigures::Band(wide, {1e3, 1e5}, 1e7);
