@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "FailureLine.h"
 #include "FileLookup.h"
+#include "FolderListings.h"
 #include "OutputNaming.h"
 #include "ShownText.h"
 #include "Utf8Path.h"
@@ -27,22 +29,30 @@ bool EndsInLpt(const std::string& name) {
 
 bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::string>& names,
                                 std::string& error) {
-    std::error_code ec;
-    fs::directory_iterator it(Utf8Path::ToPath(folder), ec);
-    const fs::directory_iterator end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string name = Utf8Path::FromPath(it->path().filename());
-        if (!EndsInLpt(name)) continue;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        names.push_back(std::move(name));
+    // The run's one listing of the folder, already in byte order. Every entry with a trace's name
+    // is taken, whatever its kind: one that is no regular file fails its load with its reason.
+    const auto all = FolderListings::Names(folder, error);
+    if (!all) return false;
+    for (const std::string& name : *all) {
+        if (EndsInLpt(name)) names.push_back(name);
     }
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    std::sort(names.begin(), names.end());
     return true;
+}
+
+std::optional<std::string> TraceSelection::Unexaminable(const std::string& path) {
+    std::error_code ec;
+    (void)fs::status(Utf8Path::ToPath(path), ec);
+    if (!ec) return std::nullopt;
+    // Typed in another case: what is found there is examined. A link that leads nowhere or to
+    // itself is found as it is, and fails as it would be followed.
+    const std::optional<std::string> found = FileLookup::Resolve(path);
+    if (found && *found != path) {
+        std::error_code foundError;
+        (void)fs::status(Utf8Path::ToPath(*found), foundError);
+        if (!foundError) return std::nullopt;
+        return foundError.message();
+    }
+    return ec.message();
 }
 
 std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& paths,
@@ -63,8 +73,10 @@ void TraceSelection::Add(const std::string& path, std::vector<std::string>& file
                          std::FILE* errors, bool& failed) {
     std::error_code ec;
     std::string real = path;  // the folder as it is spelled on disk
-    if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
-        const auto found = FileLookup::Resolve(path);
+    const fs::file_status status = fs::status(Utf8Path::ToPath(path), ec);
+    if (!fs::is_directory(status)) {
+        // A file, or a PATH that cannot be examined as given: it is loaded (and fails) as named.
+        const auto found = ec ? FileLookup::Resolve(path) : std::nullopt;
         if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) {
             files.push_back(path);
             return;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 // Turns the PATHs of the command line into the list of trace files to convert.
 class TraceSelection {
 public:
-    // A file stays as it is; a folder stands for the files directly inside it whose names end
-    // in ".lpt" in any case, in byte order of their names, each as FOLDER/NAME with one "/"
+    // A file stays as it is; a folder stands for the entries directly inside it whose names end
+    // in ".lpt" in any case (whatever their kind), in byte order of their names, each as FOLDER/NAME with one "/"
     // between, FOLDER spelled as on disk when it was typed in another case. A folder without such
     // files is reported on `errors`. A folder that cannot be read, or a PATH that cannot be taken
     // for want of memory, gives its failure line there and sets `failed`; the other PATHs are
@@ -16,10 +17,15 @@ public:
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
                                            bool& failed);
 
-    // The names of the trace files directly inside `folder`, sorted; false when the folder
-    // cannot be read (`error` then says why).
+    // The names ending in ".lpt" in any case of the entries directly inside `folder`, sorted;
+    // false when the folder cannot be read (`error` then says why).
     static bool ListFolder(const std::string& folder, std::vector<std::string>& names,
                            std::string& error);
+
+    // Why `path` cannot be examined (a missing folder on the way, a link loop, a folder that may
+    // not be entered, a name too long): the system's text when neither the path as given nor one
+    // found without regard to case names anything. Nothing when it names something.
+    static std::optional<std::string> Unexaminable(const std::string& path);
 
 private:
     // Adds what `path` stands for to `files`; throws std::bad_alloc with `files` as it was.
