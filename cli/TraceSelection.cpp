@@ -30,11 +30,16 @@ bool EndsInLpt(const std::string& name) {
 bool TraceSelection::ListFolder(const std::string& folder, std::vector<std::string>& names,
                                 std::string& error) {
     // The run's one listing of the folder, already in byte order. Every entry with a trace's name
-    // is taken, whatever its kind: one that is no regular file fails its load with its reason.
+    // is taken but a folder: one that is no regular file (a link that leads nowhere, a pipe, a
+    // socket) fails its load with its reason.
     const auto all = FolderListings::Names(folder, error);
     if (!all) return false;
+    const fs::path where = Utf8Path::ToPath(folder);
     for (const std::string& name : *all) {
-        if (EndsInLpt(name)) names.push_back(name);
+        if (!EndsInLpt(name)) continue;
+        std::error_code ec;
+        if (fs::is_directory(where / Utf8Path::ToPath(name), ec)) continue;
+        names.push_back(name);
     }
     return true;
 }

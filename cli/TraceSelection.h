@@ -9,15 +9,16 @@
 class TraceSelection {
 public:
     // A file stays as it is; a folder stands for the entries directly inside it whose names end
-    // in ".lpt" in any case (whatever their kind), in byte order of their names, each as FOLDER/NAME with one "/"
-    // between, FOLDER spelled as on disk when it was typed in another case. A folder without such
-    // files is reported on `errors`. A folder that cannot be read, or a PATH that cannot be taken
-    // for want of memory, gives its failure line there and sets `failed`; the other PATHs are
-    // taken all the same.
+    // in ".lpt" in any case (of any kind but a folder), in byte order of their names, each as
+    // FOLDER/NAME with one "/" between, FOLDER spelled as on disk when it was typed in another
+    // case. A folder without such files is reported on `errors`. A folder that cannot be read, or a
+    // PATH that cannot be taken for want of memory, gives its failure line there and sets `failed`;
+    // the other PATHs are taken all the same.
     static std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE* errors,
                                            bool& failed);
 
-    // The names ending in ".lpt" in any case of the entries directly inside `folder`, sorted;
+    // The names ending in ".lpt" in any case of the entries directly inside `folder` that are no
+    // folders, sorted;
     // false when the folder cannot be read (`error` then says why).
     static bool ListFolder(const std::string& folder, std::vector<std::string>& names,
                            std::string& error);

@@ -31,7 +31,16 @@ std::string AsciiUpper(std::string name) {
 struct Listing {
     std::shared_ptr<std::vector<std::string>> names = std::make_shared<std::vector<std::string>>();
     bool sorted = true;
+    // Made at the first lookup: a folder that is only expanded needs none.
+    bool indexed = false;
     std::unordered_map<std::string, std::string> firstByUpper;
+
+    void IndexAll() {
+        if (indexed) return;
+        firstByUpper.reserve(names->size());
+        for (const std::string& name : *names) Index(name);
+        indexed = true;
+    }
 
     // The names, to be changed: a list handed out earlier is copied, never changed under a
     // reader.
@@ -77,8 +86,6 @@ std::shared_ptr<Listing> Read(const fs::path& folder, std::string& error) {
         return nullptr;
     }
     std::sort(listing->names->begin(), listing->names->end());
-    listing->firstByUpper.reserve(listing->names->size());
-    for (const std::string& name : *listing->names) listing->Index(name);
     return listing;
 }
 
@@ -138,6 +145,7 @@ std::optional<std::string> FolderListings::FirstMatch(const std::string& folder,
     const std::shared_ptr<Listing> listing = ListingOf(folder, fresh, error);
     if (!listing) return std::nullopt;
     std::lock_guard lock(mutex);
+    listing->IndexAll();
     const auto found = listing->firstByUpper.find(AsciiUpper(name));
     if (found == listing->firstByUpper.end()) return std::nullopt;
     return found->second;
@@ -156,9 +164,9 @@ void FolderListings::Added(const std::string& path) {
     const auto found = kept.find(*identity);
     if (found == kept.end()) return;
     Listing& listing = *found->second;
-    // A name already listed is listed once; its spelling without case is then indexed too.
-    const std::string upper = AsciiUpper(name);
-    const auto same = listing.firstByUpper.find(upper);
+    // A name already listed is listed once.
+    listing.IndexAll();
+    const auto same = listing.firstByUpper.find(AsciiUpper(name));
     if (same != listing.firstByUpper.end()) {
         if (same->second == name) return;
         // Another spelling is known: is this very name listed already?

@@ -50,8 +50,14 @@ TEST(ShownTextTest, Utf8StandsAsItIsAndEverythingElseIsEscapedBytewise) {
         {"two-byte letter", "caf\xC3\xA9", "caf\xC3\xA9"},
         {"three-byte sign", "\xE2\x82\xAC 5", "\xE2\x82\xAC 5"},
         {"four-byte symbol", "\xF0\x9F\x93\x88.lpt", "\xF0\x9F\x93\x88.lpt"},
-        {"first C1 control", "a\xC2\x80" "b", "a\\xC2\\x80b"},
-        {"CSI, a C1 control", "\xC2\x9B" "2J", "\\xC2\\x9B2J"},
+        {"first C1 control",
+         "a\xC2\x80"
+         "b",
+         "a\\xC2\\x80b"},
+        {"CSI, a C1 control",
+         "\xC2\x9B"
+         "2J",
+         "\\xC2\\x9B2J"},
         {"last C1 control", "\xC2\x9F", "\\xC2\\x9F"},
         {"no-break space follows the C1 range", "\xC2\xA0", "\xC2\xA0"},
         {"lone continuation byte", "\x80x", "\\x80x"},
