@@ -35,6 +35,10 @@ std::optional<std::string> FirstMatch(const fs::path& folder, const std::string&
 std::optional<std::string> Lookup(const std::string& path) {
     const fs::path given = Utf8Path::ToPath(path);
     if (Exists(given)) return path;
+    // Found before in this run, and still there.
+    if (std::optional<std::string> earlier = FolderListings::Found(path)) {
+        if (Exists(Utf8Path::ToPath(*earlier))) return earlier;
+    }
     fs::path found = given.root_path();
     for (const fs::path& part : given.relative_path()) {
         if (part.empty()) {  // a trailing separator: what it follows must be a folder
@@ -53,7 +57,9 @@ std::optional<std::string> Lookup(const std::string& path) {
     }
     // A file used as a folder on the way is refused here, as the system refuses it.
     if (!Exists(found)) return std::nullopt;
-    return Utf8Path::FromPath(found);
+    std::string result = Utf8Path::FromPath(found);
+    FolderListings::RememberFound(path, result);
+    return result;
 }
 
 }  // namespace

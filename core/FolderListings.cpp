@@ -12,7 +12,10 @@
 #include "Utf8Path.h"
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 #endif
 
 namespace fs = std::filesystem;
@@ -73,9 +76,12 @@ fs::path FolderPath(const std::string& folder) {
     return folder.empty() ? fs::path(".") : Utf8Path::ToPath(folder);
 }
 
-// Reads `folder` whole; nullptr with the system's text in `error` when it cannot be read.
+// Reads `folder` whole; nullptr with the system's text in `error` when it cannot be read. The
+// names come in the folder's own order: they are sorted when asked for as a list.
 std::shared_ptr<Listing> Read(const fs::path& folder, std::string& error) {
     auto listing = std::make_shared<Listing>();
+    listing->sorted = false;
+#ifdef _WIN32
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -85,13 +91,34 @@ std::shared_ptr<Listing> Read(const fs::path& folder, std::string& error) {
         error = ec.message();
         return nullptr;
     }
-    std::sort(listing->names->begin(), listing->names->end());
+#else
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        error = std::generic_category().message(errno);
+        return nullptr;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> closing(dir, ::closedir);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        listing->names->emplace_back(name);
+    }
+    if (errno != 0) {
+        error = std::generic_category().message(errno);
+        return nullptr;
+    }
+#endif
     return listing;
 }
 
 std::mutex mutex;
 int scopes = 0;
 std::map<Identity, std::shared_ptr<Listing>> kept;
+// Lookups of the run, from the path given to the path found; a save may change any answer.
+std::unordered_map<std::string, std::string> foundPaths;
 
 // The listing of `folder`: the one kept for its identity during a run, else read now (and kept
 // when a run is on). With `fresh`, read now in any case.
@@ -123,7 +150,10 @@ FolderListings::Scope::Scope() {
 
 FolderListings::Scope::~Scope() {
     std::lock_guard lock(mutex);
-    if (--scopes == 0) kept.clear();
+    if (--scopes == 0) {
+        kept.clear();
+        foundPaths.clear();
+    }
 }
 
 std::shared_ptr<const std::vector<std::string>> FolderListings::Names(const std::string& folder,
@@ -151,6 +181,18 @@ std::optional<std::string> FolderListings::FirstMatch(const std::string& folder,
     return found->second;
 }
 
+std::optional<std::string> FolderListings::Found(const std::string& given) {
+    std::lock_guard lock(mutex);
+    const auto at = foundPaths.find(given);
+    if (at == foundPaths.end()) return std::nullopt;
+    return at->second;
+}
+
+void FolderListings::RememberFound(const std::string& given, const std::string& path) {
+    std::lock_guard lock(mutex);
+    if (scopes > 0) foundPaths.insert_or_assign(given, path);
+}
+
 void FolderListings::Added(const std::string& path) {
     const fs::path where = Utf8Path::ToPath(path);
     std::error_code ec;
@@ -159,11 +201,12 @@ void FolderListings::Added(const std::string& path) {
     const std::string name = Utf8Path::FromPath(where.filename());
     std::lock_guard lock(mutex);
     if (scopes == 0) return;
+    foundPaths.clear();
     const std::optional<Identity> identity = IdentityOf(folder);
     if (!identity) return;
-    const auto found = kept.find(*identity);
-    if (found == kept.end()) return;
-    Listing& listing = *found->second;
+    const auto listed = kept.find(*identity);
+    if (listed == kept.end()) return;
+    Listing& listing = *listed->second;
     // A name already listed is listed once.
     listing.IndexAll();
     const auto same = listing.firstByUpper.find(AsciiUpper(name));

@@ -32,6 +32,11 @@ public:
     static std::optional<std::string> FirstMatch(const std::string& folder, const std::string& name,
                                                  bool fresh = false);
 
+    // What a lookup without regard to case found for the UTF-8 `given` earlier in the run, since
+    // the run last saved a file; nothing outside a run.
+    static std::optional<std::string> Found(const std::string& given);
+    static void RememberFound(const std::string& given, const std::string& found);
+
     // Tells the listings that the run has made the UTF-8 `path` (a CSV it saved), so that a later
     // lookup in its folder sees it. Nothing happens when the path does not exist or its folder
     // has no listing.
