@@ -8,23 +8,22 @@ bool IsContinuation(unsigned char c) {
 
 }  // namespace
 
-std::size_t ShownText::TextLength(std::string_view text, std::size_t at) {
+std::size_t ShownText::Utf8Length(std::string_view text, std::size_t at) {
     const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80) return IsControl(lead) ? 0 : 1;
-    // The shortest form only, no surrogates, nothing beyond U+10FFFF.
+    if (lead < 0x80) return 1;
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
+        if (lead == 0xF0) low = 0x90;   // no overlong form
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
     } else {
         return 0;
     }
@@ -33,9 +32,17 @@ std::size_t ShownText::TextLength(std::string_view text, std::size_t at) {
     for (std::size_t i = 2; i < length; ++i) {
         if (!IsContinuation(byte(at + i))) return 0;
     }
-    // U+0080 to U+009F are the C1 controls.
-    if (lead == 0xC2 && byte(at + 1) <= 0x9F) return 0;
     return length;
+}
+
+std::size_t ShownText::TextLength(std::string_view text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (IsControl(lead)) return 0;
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    if (lead == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+        return 0;
+    }
+    return Utf8Length(text, at);
 }
 
 std::string ShownText::Of(std::string_view text) {

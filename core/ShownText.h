@@ -23,6 +23,10 @@ public:
     // Writes Of(text) to `stream` without asking for memory.
     static void Print(std::FILE* stream, std::string_view text);
 
+    // The length of the valid UTF-8 character (shortest form, no surrogate, at most U+10FFFF)
+    // that starts at `at` in `text`; 0 when the byte there starts none.
+    static std::size_t Utf8Length(std::string_view text, std::size_t at);
+
 private:
     static bool IsControl(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
     // The length of the character at `at` when it stands as it is: valid UTF-8 and no control;
