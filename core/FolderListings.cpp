@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -193,7 +194,10 @@ void FolderListings::RememberFound(const std::string& given, const std::string& 
     if (scopes > 0) foundPaths.insert_or_assign(given, path);
 }
 
-void FolderListings::Added(const std::string& path) {
+namespace {
+
+// Added's work; may throw std::bad_alloc.
+void AddName(std::string_view path) {
     const fs::path where = Utf8Path::ToPath(path);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(where, ec))) return;
@@ -220,4 +224,18 @@ void FolderListings::Added(const std::string& path) {
     listing.Own().push_back(name);
     listing.sorted = false;
     listing.Index(name);
+}
+
+}  // namespace
+
+void FolderListings::Added(std::string_view path) noexcept {
+    try {
+        AddName(path);
+    } catch (const std::exception&) {
+        // The listings could not take the name: they go, and later lookups read the folders
+        // anew. Letting go asks for no memory.
+        std::lock_guard lock(mutex);
+        kept.clear();
+        foundPaths.clear();
+    }
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the folders of a run hold, each folder read once per run, so that N names looked up in a
@@ -39,6 +40,6 @@ public:
 
     // Tells the listings that the run has made the UTF-8 `path` (a CSV it saved), so that a later
     // lookup in its folder sees it. Nothing happens when the path does not exist or its folder
-    // has no listing.
-    static void Added(const std::string& path);
+    // has no listing. Where memory runs short, the run's listings are let go instead.
+    static void Added(std::string_view path) noexcept;
 };
