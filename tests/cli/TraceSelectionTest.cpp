@@ -76,7 +76,12 @@ TEST(TraceSelectionTest, APathThatCannotBeExaminedGivesTheSystemsReason) {
     fs::permissions(dir.Path(), fs::perms::all, fs::perm_options::add);
     fs::create_directory(dir.Path() / "closed");
     fs::create_directory(dir.Path() / "closed" / "inner");
-    fs::permissions(dir.Path() / "closed", fs::perms::owner_all | fs::perms::others_read);
+    // Nobody may enter it: its owner when the test runs as a user, the user 65534 under root.
+    fs::permissions(dir.Path() / "closed", fs::perms::owner_read | fs::perms::others_read);
+    struct Reopen {
+        fs::path folder;
+        ~Reopen() { fs::permissions(folder, fs::perms::owner_all); }
+    } reopen{dir.Path() / "closed"};
     fs::create_symlink("loop", dir.Path() / "loop");
     WriteTrace(dir.Path() / "good.lpt");
     struct Case {
@@ -112,7 +117,6 @@ TEST(TraceSelectionTest, APathThatCannotBeExaminedGivesTheSystemsReason) {
         EXPECT_EQ(WEXITSTATUS(figures.status), 1);
         EXPECT_EQ(figures.err, "quorrel-figures: " + c.path + ": " + c.reason + "\n");
     }
-    fs::permissions(dir.Path() / "closed", fs::perms::owner_all);
 }
 
 // Entries of a folder with a trace's name that are no regular files are listed in name order
