@@ -1,6 +1,5 @@
 #include "TraceSelection.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <new>

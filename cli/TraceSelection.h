@@ -18,8 +18,8 @@ public:
                                            bool& failed);
 
     // The names ending in ".lpt" in any case of the entries directly inside `folder` that are no
-    // folders, sorted;
-    // false when the folder cannot be read (`error` then says why).
+    // folders, sorted, from the run's listing of it; false when the folder cannot be read
+    // (`error` then says why).
     static bool ListFolder(const std::string& folder, std::vector<std::string>& names,
                            std::string& error);
 
