@@ -1,7 +1,8 @@
 // Bulk conversion from a terminal. quorrel-convert converts a folder of 100 traces of 32,000
 // points, side by side with a plain fread + fprintf converter and with cp of the same CSV bytes;
 // then folders of 100 and of 2,000 smaller traces show what one file costs as the folder grows,
-// and a folder of 5,000 named in another case costs what it costs named as on disk.
+// and a folder of 5,000 named in another case costs what it costs named as on disk, as do 200
+// traces each typed in another case in a folder of 20,000 entries.
 // Every figure is the wall-clock time of the whole process, start to exit.
 
 #include <benchmark/benchmark.h>
@@ -162,6 +163,64 @@ void BM_QuorrelConvertFolderCase(benchmark::State& state) {
             false, true);
 }
 
+// A folder of `entries` entries, `traces` of them traces and the rest empty files, and a folder
+// for the CSVs.
+struct BigFolder {
+    TempDir root;
+    std::string folder, out;
+    std::vector<std::string> right, otherCase;  // each trace as on disk and in upper case
+};
+
+const BigFolder& BigFolderFor(int traces, int entries) {
+    static std::map<std::pair<int, int>, std::unique_ptr<BigFolder>> made;
+    std::unique_ptr<BigFolder>& slot = made[{traces, entries}];
+    if (slot) return *slot;
+    slot = std::make_unique<BigFolder>();
+    BigFolder& b = *slot;
+    b.folder = b.root / "traces";
+    b.out = b.root / "out";
+    fs::create_directory(b.folder);
+    fs::create_directory(b.out);
+    struct TraceBuilder::Block block;
+    block.points = TraceBuilder::Curve(1000, 10.0, 1.0e7, -80.0, -160.0);
+    const std::vector<unsigned char> bytes = TraceBuilder().Block(block).Bytes();
+    for (int i = 0; i < entries; ++i) {
+        char name[32];
+        if (i < traces) {
+            std::snprintf(name, sizeof name, "run%05d.lpt", i);
+            b.right.push_back(b.folder + "/" + name);
+            std::snprintf(name, sizeof name, "RUN%05d.LPT", i);
+            b.otherCase.push_back(b.folder + "/" + name);
+            WriteBytes(b.right.back(), bytes);
+        } else {
+            std::snprintf(name, sizeof name, "other%05d.dat", i);
+            WriteBytes(b.folder + "/" + name, {});
+        }
+    }
+    return b;
+}
+
+// 200 traces of 1,000 points named one by one in a folder of 20,000 entries, typed as on disk or
+// each in another case; the third argument is 1 for the latter.
+void BM_QuorrelConvertTracesCase(benchmark::State& state) {
+    const BigFolder& b = BigFolderFor(Files(state), Points(state));
+    std::vector<std::string> command = {QUORREL_CONVERT_PROGRAM, "--output-dir", b.out};
+    const std::vector<std::string>& traces = state.range(2) != 0 ? b.otherCase : b.right;
+    command.insert(command.end(), traces.begin(), traces.end());
+    for (auto _ : state) {
+        // Each run writes into an empty folder, what was written before already on disk.
+        state.PauseTiming();
+        fs::remove_all(b.out);
+        fs::create_directory(b.out);
+        sync();
+        state.ResumeTiming();
+        if (!ChildProcess::Run(command)) {
+            state.SkipWithError("quorrel-convert failed");
+            return;
+        }
+    }
+}
+
 // Arguments: files in the folder, points per trace.
 BENCHMARK(BM_QuorrelConvert)
     ->Args({100, 32000})
@@ -201,6 +260,13 @@ BENCHMARK(BM_QuorrelConvertFolderCase)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+// Arguments: traces named, entries in their folder, typed in another case (1) or not (0).
+BENCHMARK(BM_QuorrelConvertTracesCase)
+    ->Args({200, 20000, 0})
+    ->Args({200, 20000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 
@@ -239,6 +305,14 @@ int main(int argc, char** argv) {
             "a folder of 5,000 traces: %.0f ms typed in another case, %.0f ms typed as on disk "
             "(%.2fx)\n",
             otherCase * 1e3, typedRight * 1e3, otherCase / typedRight);
+    }
+    const double tracesRight = time("BM_QuorrelConvertTracesCase/200/20000/0");
+    const double tracesOtherCase = time("BM_QuorrelConvertTracesCase/200/20000/1");
+    if (tracesRight > 0 && tracesOtherCase > 0) {
+        std::printf(
+            "200 traces in a folder of 20,000 entries: %.0f ms each typed in another case, %.0f "
+            "ms typed as on disk (%.2fx; target: at most 2x)\n",
+            tracesOtherCase * 1e3, tracesRight * 1e3, tracesOtherCase / tracesRight);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "FailureLine.h"
+#include "TraceSelection.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -51,6 +52,10 @@ void CliHost::ShowLog(const std::string& runLog) {
 void CliHost::BeforeMessage() {
     std::fflush(out_);
     if (interactive_ && lineOpen_ && IsTerminal(stderr)) std::fputc('\n', stderr);
+}
+
+std::optional<std::string> CliHost::KnownLoadFailure(const std::string& path) {
+    return TraceSelection::Unexaminable(path);
 }
 
 void CliHost::ReportFailure(const std::string& path, const std::string& reason) {

@@ -25,6 +25,9 @@ public:
     std::optional<std::string> AskSaveFile(const std::string&) override { return std::nullopt; }
     bool AskAbort() override { return false; }
 
+    // A PATH that cannot be examined fails with the system's reason, not the reader's.
+    std::optional<std::string> KnownLoadFailure(const std::string& path) override;
+
     // "quorrel-convert: PATH: reason" on standard error, after the log printed so far, with the
     // path's control characters escaped as the log shows them.
     void ReportFailure(const std::string& path, const std::string& reason) override;

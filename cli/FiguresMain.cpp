@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "FailureLine.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
+#include "FolderListings.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceFigures.h"
@@ -55,6 +57,8 @@ int Run(int argc, char** argv) {
         request.spotsHz = TraceFigures::Decades();
     }
 
+    // Each folder of the run is read once, however many of its traces are named.
+    const FolderListings::Scope listings;
     bool failed = false;
     const std::vector<std::string> files = TraceSelection::Expand(line.paths, stderr, failed);
     FiguresWriter writer(line.format, stdout, request.spotsHz);
@@ -78,8 +82,9 @@ int Run(int argc, char** argv) {
             message.clear();
             std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
             path.push_back('\0');
-            if (!trace.LoadTrace(path.data())) {
-                std::string reason = trace.LastError();
+            const std::optional<std::string> unexaminable = TraceSelection::Unexaminable(file);
+            if (unexaminable || !trace.LoadTrace(path.data())) {
+                std::string reason = unexaminable.value_or(trace.LastError());
                 if (reason.empty()) reason = message;
                 if (reason.empty()) reason = "the file cannot be read as a trace";
                 notRead(file, reason);

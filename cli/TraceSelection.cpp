@@ -1,10 +1,33 @@
 #include "TraceSelection.h"
 
+#include <filesystem>
 #include <new>
+#include <optional>
+#include <system_error>
 
 #include "FailureLine.h"
+#include "FileLookup.h"
 #include "ShownText.h"
 #include "TraceFolder.h"
+#include "Utf8Path.h"
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> TraceSelection::Unexaminable(const std::string& path) {
+    std::error_code ec;
+    (void)fs::status(Utf8Path::ToPath(path), ec);
+    if (!ec) return std::nullopt;
+    // Typed in another case: what is found there is examined. A link that leads nowhere or to
+    // itself is found as it is, and fails as it would be followed.
+    const std::optional<std::string> found = FileLookup::Resolve(path);
+    if (found && *found != path) {
+        std::error_code foundError;
+        (void)fs::status(Utf8Path::ToPath(*found), foundError);
+        if (!foundError) return std::nullopt;
+        return foundError.message();
+    }
+    return ec.message();
+}
 
 std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& paths,
                                                 std::FILE* errors, bool& failed) {

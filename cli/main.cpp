@@ -9,6 +9,7 @@
 #include "CliHost.h"
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
+#include "FolderListings.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
@@ -37,6 +38,8 @@ int Run(int argc, char** argv) {
             break;
     }
 
+    // Each folder of the run is read once, however many of its traces are named.
+    const FolderListings::Scope listings;
     bool failed = false;
     CliHost host(TraceSelection::Expand(line.paths, stderr, failed), stdout);
 

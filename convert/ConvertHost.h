@@ -33,6 +33,13 @@ public:
     // "Would you like to abort?": true for Yes.
     virtual bool AskAbort() = 0;
 
+    // Why the trace at `path` cannot be loaded, where the front end already knows: the run then
+    // logs its load as failed without trying it, and reports this reason.
+    virtual std::optional<std::string> KnownLoadFailure(const std::string& path) {
+        (void)path;
+        return std::nullopt;
+    }
+
     // The trace at `path` has loaded: called right after the log that ends in its "...Done" was
     // shown. `path` is as given, while the log shows its control characters escaped.
     virtual void ReportLoaded(const std::string& path) { (void)path; }

@@ -12,6 +12,7 @@
 #include "CTraceData.h"
 #include "ConvertHost.h"
 #include "FileLookup.h"
+#include "FolderListings.h"
 #include "OutputNaming.h"
 #include "RunLog.h"
 #include "Utf8Path.h"
@@ -112,6 +113,7 @@ void ConvertSelectedFiles(ConvertHost& host) {
 
 ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options) {
     ConvertSummary summary;
+    const FolderListings::Scope listings;  // each folder read once in the run
     RunLog log;
     bool ready = log.Start();
     Show(host, log);
@@ -159,10 +161,11 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             // The reader upper-cases the path in place; `chosen` keeps the name as the user gave
             // it.
             std::string current = chosen;
-            if (!host.Trace().LoadTrace(current.data())) {
+            const std::optional<std::string> known = host.KnownLoadFailure(chosen);
+            if (known || !host.Trace().LoadTrace(current.data())) {
                 log.Close(kFail);
                 Show(host, log);
-                Report(host, chosen, host.Trace().LastError());
+                Report(host, chosen, known ? *known : host.Trace().LastError());
                 ++summary.errorCount;
                 continue;
             }

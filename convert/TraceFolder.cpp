@@ -1,11 +1,11 @@
 #include "TraceFolder.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
 
 #include "FileLookup.h"
+#include "FolderListings.h"
 #include "OutputNaming.h"
 #include "Utf8Path.h"
 
@@ -20,21 +20,18 @@ bool TraceFolder::IsTraceName(const std::string& name) {
 
 bool TraceFolder::List(const std::string& folder, std::vector<std::string>& names,
                        std::string& error) {
-    std::error_code ec;
-    fs::directory_iterator it(Utf8Path::ToPath(folder), ec);
-    const fs::directory_iterator end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string name = Utf8Path::FromPath(it->path().filename());
+    // The run's one listing of the folder, already in byte order. Every entry with a trace's name
+    // is taken but a folder: one that is no regular file (a link that leads nowhere, a pipe, a
+    // socket) fails its load with its reason.
+    const auto all = FolderListings::Names(folder, error);
+    if (!all) return false;
+    const fs::path where = Utf8Path::ToPath(folder);
+    for (const std::string& name : *all) {
         if (!IsTraceName(name)) continue;
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        names.push_back(std::move(name));
+        std::error_code ec;
+        if (fs::is_directory(where / Utf8Path::ToPath(name), ec)) continue;
+        names.push_back(name);
     }
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    std::sort(names.begin(), names.end());
     return true;
 }
 
@@ -42,8 +39,11 @@ TraceFolder::Result TraceFolder::Add(const std::string& path, std::vector<std::s
                                      std::string& error) {
     std::error_code ec;
     std::string real = path;  // the folder as it is spelled on disk
-    if (!fs::is_directory(Utf8Path::ToPath(path), ec)) {
-        const auto found = FileLookup::Resolve(path);
+    const fs::file_status status = fs::status(Utf8Path::ToPath(path), ec);
+    if (!fs::is_directory(status)) {
+        // A file, or a PATH that cannot be examined as given: it is loaded (and fails) as named,
+        // unless it is a folder typed in another case.
+        const auto found = ec ? FileLookup::Resolve(path) : std::nullopt;
         if (!found || !fs::is_directory(Utf8Path::ToPath(*found), ec)) return Result::NotAFolder;
         real = *found;
     }

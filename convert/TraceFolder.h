@@ -19,8 +19,10 @@ public:
     // on disk. A folder is taken whole or not at all: on std::bad_alloc `files` is as it was.
     static Result Add(const std::string& path, std::vector<std::string>& files, std::string& error);
 
-    // The names of the trace files directly inside `folder`, sorted; false when the folder
-    // cannot be read (`error` then says why).
+    // The names ending in ".lpt" in any case of the entries directly inside `folder` that are no
+    // folders (a link that leads nowhere, a pipe or a socket among them: each fails its load with
+    // its reason), sorted, from the run's listing of it; false when the folder cannot be read
+    // (`error` then says why).
     static bool List(const std::string& folder, std::vector<std::string>& names,
                      std::string& error);
 

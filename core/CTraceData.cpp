@@ -14,6 +14,7 @@
 #include "BlockBuffer.h"
 #include "CsvText.h"
 #include "FileLookup.h"
+#include "FolderListings.h"
 #include "SaveFile.h"
 #include "TraceFile.h"
 #include "WarningHook.h"
@@ -210,7 +211,9 @@ bool CTraceData::SaveCsv(const char* path) const {
             lastError_ = kNoNameReason;
             return false;
         }
-        return SaveFile::Replace(path, CsvText::Format(points), lastError_);
+        const bool saved = SaveFile::Replace(path, CsvText::Format(points), lastError_);
+        FolderListings::Added(path);  // a lookup later in the run must find the new CSV
+        return saved;
     } catch (const std::exception& failure) {
         try {
             const bool memory = dynamic_cast<const std::bad_alloc*>(&failure) != nullptr;

@@ -4,22 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "FolderListings.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char ca = a[i], cb = b[i];
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<char>(ca - 'a' + 'A');
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<char>(cb - 'a' + 'A');
-        if (ca != cb) return false;
-    }
-    return true;
-}
 
 // True when `path` names something, a link that leads nowhere included.
 bool Exists(const fs::path& path) {
@@ -28,16 +18,15 @@ bool Exists(const fs::path& path) {
 }
 
 // The entry of `folder` that matches `part` without regard to ASCII case and comes first in byte
-// order, or nothing. Reads the folder once.
+// order, or nothing. The run's listing of the folder serves; one that names an entry gone since
+// is read anew.
 std::optional<std::string> FirstMatch(const fs::path& folder, const std::string& part) {
-    std::optional<std::string> first;
-    std::error_code ec;
-    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::string name = Utf8Path::FromPath(it->path().filename());
-        if (SameIgnoringAsciiCase(name, part) && (!first || name < *first)) first = std::move(name);
+    const std::string where = Utf8Path::FromPath(folder);
+    std::optional<std::string> match = FolderListings::FirstMatch(where, part);
+    if (match && !Exists(folder / Utf8Path::ToPath(*match))) {
+        match = FolderListings::FirstMatch(where, part, true);
     }
-    return first;
+    return match;
 }
 
 // Each part in turn: the exact spelling where it exists, else the first match in byte order.
@@ -46,6 +35,10 @@ std::optional<std::string> FirstMatch(const fs::path& folder, const std::string&
 std::optional<std::string> Lookup(const std::string& path) {
     const fs::path given = Utf8Path::ToPath(path);
     if (Exists(given)) return path;
+    // Found before in this run, and still there.
+    if (std::optional<std::string> earlier = FolderListings::Found(path)) {
+        if (Exists(Utf8Path::ToPath(*earlier))) return earlier;
+    }
     fs::path found = given.root_path();
     for (const fs::path& part : given.relative_path()) {
         if (part.empty()) {  // a trailing separator: what it follows must be a folder
@@ -64,7 +57,9 @@ std::optional<std::string> Lookup(const std::string& path) {
     }
     // A file used as a folder on the way is refused here, as the system refuses it.
     if (!Exists(found)) return std::nullopt;
-    return Utf8Path::FromPath(found);
+    std::string result = Utf8Path::FromPath(found);
+    FolderListings::RememberFound(path, result);
+    return result;
 }
 
 }  // namespace

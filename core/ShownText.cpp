@@ -1,5 +1,50 @@
 #include "ShownText.h"
 
+namespace {
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+std::size_t ShownText::Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong form
+        if (lead == 0xED) high = 0x9F;  // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;   // no overlong form
+        if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(byte(at + i))) return 0;
+    }
+    return length;
+}
+
+std::size_t ShownText::TextLength(std::string_view text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (IsControl(lead)) return 0;
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    if (lead == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+        return 0;
+    }
+    return Utf8Length(text, at);
+}
+
 std::string ShownText::Of(std::string_view text) {
     std::string shown;
     shown.reserve(Length(text));
@@ -8,34 +53,43 @@ std::string ShownText::Of(std::string_view text) {
 }
 
 std::size_t ShownText::Length(std::string_view text) {
-    std::size_t length = text.size();
-    for (const char c : text) {
-        if (IsControl(static_cast<unsigned char>(c))) length += 3;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t unit = TextLength(text, i);
+        length += unit == 0 ? 4 : unit;
+        i += unit == 0 ? 1 : unit;
     }
     return length;
 }
 
 void ShownText::Append(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        if (IsControl(static_cast<unsigned char>(c))) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t unit = TextLength(text, i);
+        if (unit == 0) {
             char escaped[4];
-            EscapeInto(static_cast<unsigned char>(c), escaped);
+            EscapeInto(static_cast<unsigned char>(text[i]), escaped);
             out.append(escaped, sizeof escaped);
+            ++i;
         } else {
-            out.push_back(c);
+            out.append(text.data() + i, unit);
+            i += unit;
         }
     }
 }
 
 void ShownText::Print(std::FILE* stream, std::string_view text) {
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!IsControl(static_cast<unsigned char>(text[i]))) continue;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t unit = TextLength(text, i);
+        if (unit != 0) {
+            i += unit;
+            continue;
+        }
         std::fwrite(text.data() + from, 1, i - from, stream);
         char escaped[4];
         EscapeInto(static_cast<unsigned char>(text[i]), escaped);
         std::fwrite(escaped, 1, sizeof escaped, stream);
-        from = i + 1;
+        from = ++i;
     }
     std::fwrite(text.data() + from, 1, text.size() - from, stream);
 }

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-// Text as the run log and the programs' messages show it: each control character (bytes 0x01 to
-// 0x1F, and 0x7F) as "\x" and two upper-case hex digits, every other byte as it is, so that no
-// file name can forge a line or send escape sequences to a terminal.
+// Text as the run log, the windows and the programs' messages show it: valid UTF-8 text as it is;
+// each control character (bytes 0x01 to 0x1F, 0x7F, and the C1 controls U+0080 to U+009F, which
+// UTF-8 writes as C2 80 to C2 9F) and each byte that is not part of valid UTF-8 as "\x" and two
+// upper-case hex digits per byte, so that no file name can forge a line, send escape sequences to
+// a terminal or come out garbled.
 class ShownText {
 public:
     static std::string Of(std::string_view text);
@@ -21,8 +23,15 @@ public:
     // Writes Of(text) to `stream` without asking for memory.
     static void Print(std::FILE* stream, std::string_view text);
 
+    // The length of the valid UTF-8 character (shortest form, no surrogate, at most U+10FFFF)
+    // that starts at `at` in `text`; 0 when the byte there starts none.
+    static std::size_t Utf8Length(std::string_view text, std::size_t at);
+
 private:
     static bool IsControl(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
+    // The length of the character at `at` when it stands as it is: valid UTF-8 and no control;
+    // 0 when the byte at `at` is escaped.
+    static std::size_t TextLength(std::string_view text, std::size_t at);
     // `c` as "\x" and two hex digits, into `out`.
     static void EscapeInto(unsigned char c, char out[4]);
 };

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "CConverterDialog.h"
+#include "ShownText.h"
 
 const char* const DialogRunHost::kOpenFilter = "Binary Trace Files (*.LPT)";
 const char* const DialogRunHost::kOpenNameField = " *.LPT";
@@ -86,7 +87,9 @@ std::optional<std::string> DialogRunHost::AskSaveFile(const std::string& title) 
     return dialog_.Bridge()
         .Call<Choice>([this, title]() -> Choice {
             dialog_.FlushLog();
-            saveDialog_->setWindowTitle(FromLocal(title));
+            // The title names the trace as the log does: no control character or byte that is
+            // not UTF-8 reaches the window manager.
+            saveDialog_->setWindowTitle(FromLocal(ShownText::Of(title)));
             if (ExecModal(*saveDialog_) != QDialog::Accepted) return std::nullopt;
             const QStringList files = saveDialog_->selectedFiles();
             if (files.isEmpty()) return std::nullopt;

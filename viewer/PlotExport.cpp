@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "PathBytes.h"
 #include "SaveFile.h"
 
 namespace PlotExport {
@@ -112,8 +113,8 @@ bool Write(QChart& chart, const QString& path, QSize size, QString* error) {
     file.close();
     if (!drawn) return fail(QStringLiteral("the plot could not be drawn"));
     std::string reason;
-    if (!SaveFile::Replace(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                           reason)) {
+    if (!SaveFile::Replace(PathBytes::Bytes(path),
+                           std::string_view(bytes.constData(), bytes.size()), reason)) {
         return fail(QString::fromStdString(reason));
     }
     return true;

@@ -5,6 +5,32 @@
 #include "FrequencyText.h"
 #include "PlotExport.h"
 
+namespace {
+
+// How many words Qt's own option `arg` takes up ("-style fusion": 2, "-style=fusion" or
+// "-reverse": 1); 0 when it is none of Qt's options.
+int QtOptionWords(const QString& arg) {
+    static const QStringList withValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-qwindowicon"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-style"),
+        QStringLiteral("-stylesheet"),      QStringLiteral("-session"),
+        QStringLiteral("-display"),         QStringLiteral("-geometry"),
+        QStringLiteral("-title"),           QStringLiteral("-name"),
+        QStringLiteral("-visual"),          QStringLiteral("-fontengine")};
+    static const QStringList flags = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"),  QStringLiteral("-dograb"),
+                                      QStringLiteral("-sync"),    QStringLiteral("-testability")};
+    if (arg.startsWith(QLatin1String("--"))) return 0;
+    const QString name = arg.section(QLatin1Char('='), 0, 0);
+    if (withValue.contains(name)) return name.size() < arg.size() ? 1 : 2;
+    if (flags.contains(arg) || arg.startsWith(QLatin1String("-qmljsdebugger="))) return 1;
+    return 0;
+}
+
+}  // namespace
+
 const char* ViewerCommandLine::Usage() {
     return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [TRACE...]\n"
            "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--band F1:F2]\n"
@@ -42,6 +68,11 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         }
         if (arg == QLatin1String("--")) {
             optionsEnded = true;
+            continue;
+        }
+        // Qt's own options are left to Qt, which takes them when the application starts.
+        if (const int words = QtOptionWords(arg); words > 0) {
+            i += words - 1;
             continue;
         }
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {

@@ -4,13 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-// The arguments of quorrel-view, after Qt has taken its own:
+// The arguments of quorrel-view, read before Qt starts; Qt's own options (-platform, -style and
+// the like) are passed over and left to Qt:
 // [--export OUT.png|OUT.svg|OUT.pdf [--size WxH]] [--band F1:F2] [--carrier HZ] [TRACE...]
 class ViewerCommandLine {
 public:
     enum class Action { Run, Help, UsageError };
 
-    // `arguments` begins with the program's name.
+    // `arguments` begins with the program's name; paths in it are PathBytes.
     static ViewerCommandLine Parse(const QStringList& arguments);
     // The usage text, ending in a line feed.
     static const char* Usage();

@@ -31,6 +31,7 @@
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FrequencyText.h"
+#include "PathBytes.h"
 #include "PlotExport.h"
 #include "SaveFile.h"
 #include "TraceChartView.h"
@@ -70,8 +71,8 @@ bool LoadTrace(const QString& path, std::vector<TracePoint>& points, QString& re
         WarningHook::Install([&message](std::string_view text, std::string_view) {
             message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
         });
-    const QByteArray utf8 = path.toUtf8();
-    std::vector<char> name(utf8.begin(), utf8.end());  // LoadTrace upper-cases it in place
+    const std::string bytes = PathBytes::Bytes(path);
+    std::vector<char> name(bytes.begin(), bytes.end());  // LoadTrace upper-cases it in place
     name.push_back('\0');
     const bool loaded = trace.LoadTrace(name.data());
     WarningHook::Install(std::move(previous));
@@ -184,13 +185,15 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
         std::vector<TracePoint> points;
         QString reason;
         if (!LoadTrace(path, points, reason)) {
-            lastFailures_.push_back(QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+            lastFailures_.push_back(PathBytes::Shown(QDir::toNativeSeparators(path)) +
+                                    QStringLiteral(": ") + reason);
             continue;
         }
         Trace trace{path, std::move(points), NextColor()};
-        const QString name = QFileInfo(path).fileName();
+        const QString name = PathBytes::Shown(QFileInfo(path).fileName());
         chart_->AddTrace(name, trace.points, trace.color);
-        panel_->AddTrace(QDir::toNativeSeparators(path), trace.points, trace.color);
+        panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
+                         trace.color);
         traces_.push_back(std::move(trace));
         ++opened;
     }
@@ -253,7 +256,9 @@ QColor ViewerWindow::NextColor() const {
 
 void ViewerWindow::UpdateTitle() {
     QStringList names;
-    for (const Trace& trace : traces_) names.push_back(QFileInfo(trace.path).fileName());
+    for (const Trace& trace : traces_) {
+        names.push_back(PathBytes::Shown(QFileInfo(trace.path).fileName()));
+    }
     QString title = QString::fromLatin1(kTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
@@ -290,7 +295,8 @@ void ViewerWindow::UpdateNote() {
         if (!chart_->TraceVisible(i)) continue;
         const Trace& trace = traces_[static_cast<std::size_t>(i)];
         html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
-                    .arg(trace.color.name(), QFileInfo(trace.path).fileName().toHtmlEscaped());
+                    .arg(trace.color.name(),
+                         PathBytes::Shown(QFileInfo(trace.path).fileName()).toHtmlEscaped());
         for (const char* figure : {"integrated", "phase", "jitter", "fm"}) {
             QString text = panel_->FigureText(i, QString::fromLatin1(figure));
             if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
@@ -324,7 +330,7 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     {
         FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
         for (const Trace& trace : traces_) {
-            writer.Add(QDir::toNativeSeparators(trace.path).toStdString(),
+            writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
                        TraceFigures::Compute(trace.points, *request), true);
         }
         written = writer.Finish();
@@ -341,8 +347,8 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     if (!written) return fail(QStringLiteral("the figures could not be put together"));
 
     std::string reason;
-    if (!SaveFile::Replace(path.toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                           reason)) {
+    if (!SaveFile::Replace(PathBytes::Bytes(path),
+                           std::string_view(bytes.constData(), bytes.size()), reason)) {
         return fail(QString::fromStdString(reason));
     }
     return true;
@@ -394,11 +400,12 @@ void ViewerWindow::ExportPlotDialog() {
     }
     QString error;
     if (ExportPlot(path, size, &error)) {
-        statusBar()->showMessage(QStringLiteral("Wrote ") + QDir::toNativeSeparators(path), 5000);
+        statusBar()->showMessage(
+            QStringLiteral("Wrote ") + PathBytes::Shown(QDir::toNativeSeparators(path)), 5000);
     } else {
-        QMessageBox::warning(
-            this, QString::fromLatin1(kTitle),
-            QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), error));
+        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("Could not write %1: %2")
+                                 .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
     }
 }
 
@@ -413,11 +420,12 @@ void ViewerWindow::ExportFiguresDialog() {
     RememberFolder(path);
     QString error;
     if (ExportFigures(path, &error)) {
-        statusBar()->showMessage(QStringLiteral("Wrote ") + QDir::toNativeSeparators(path), 5000);
+        statusBar()->showMessage(
+            QStringLiteral("Wrote ") + PathBytes::Shown(QDir::toNativeSeparators(path)), 5000);
     } else {
-        QMessageBox::warning(
-            this, QString::fromLatin1(kTitle),
-            QStringLiteral("Could not write %1: %2").arg(QDir::toNativeSeparators(path), error));
+        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("Could not write %1: %2")
+                                 .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
     }
 }
 
@@ -444,8 +452,12 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
     if (data == nullptr || !data->hasUrls()) return;
     QStringList traces;
     for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && IsTraceName(url.toLocalFile()))
-            traces.push_back(url.toLocalFile());
+        if (!url.isLocalFile() || !IsTraceName(url.toLocalFile())) continue;
+        // The path's own bytes, from its percent-encoded form: toLocalFile() would turn a byte
+        // that is not UTF-8 into U+FFFD.
+        const QByteArray bytes =
+            QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        traces.push_back(PathBytes::FromBytes(std::string_view(bytes.constData(), bytes.size())));
     }
     if (traces.isEmpty()) return;
     event->acceptProposedAction();

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QStringList>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "FiguresPanel.h"
+#include "PathBytes.h"
+#include "ShownText.h"
 #include "ViewerCommandLine.h"
 #include "ViewerWindow.h"
 
@@ -13,34 +16,55 @@ namespace {
 
 constexpr char kProgram[] = "quorrel-view";
 
+// "quorrel-view: " and `text` on standard error, its control characters and the bytes that are
+// not UTF-8 escaped as the other programs escape them.
+void PrintLine(const QString& text) {
+    std::fputs(kProgram, stderr);
+    std::fputs(": ", stderr);
+    ShownText::Print(stderr, PathBytes::Bytes(text));
+    std::fputc('\n', stderr);
+}
+
+QtMessageHandler qtHandler = nullptr;
+
+// Qt's messages, but for its notes on the runtime folder (XDG_RUNTIME_DIR unset, or not the
+// user's own): the viewer keeps nothing there, and a script's standard error is for its traces.
+void QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+         message.contains(QLatin1String("runtime directory")))) {
+        return;
+    }
+    if (qtHandler != nullptr) qtHandler(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The export draws on the offscreen platform, so scripts need no display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) break;
-        if (std::strncmp(argv[i], "--export", 8) == 0) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            break;
-        }
-    }
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quorrel"));
-    QApplication::setApplicationName(QStringLiteral("quorrel-view"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("quorrel-view"));
-
-    const ViewerCommandLine line = ViewerCommandLine::Parse(QApplication::arguments());
+    // The command line is read before any window object exists, so that --help and usage errors
+    // need no display; paths keep the bytes they were given as.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(PathBytes::FromBytes(argv[i]));
+    const ViewerCommandLine line = ViewerCommandLine::Parse(arguments);
     switch (line.action) {
         case ViewerCommandLine::Action::Help:
             std::fputs(ViewerCommandLine::Usage(), stdout);
-            return 0;
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
         case ViewerCommandLine::Action::UsageError:
-            std::fprintf(stderr, "%s: %s\n\n%s", kProgram, line.error.toLocal8Bit().constData(),
-                         ViewerCommandLine::Usage());
+            PrintLine(line.error);
+            std::fprintf(stderr, "\n%s", ViewerCommandLine::Usage());
             return 2;
         case ViewerCommandLine::Action::Run:
             break;
     }
+
+    // The export draws on the offscreen platform, so scripts need no display.
+    if (!line.exportPath.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(QtMessage);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quorrel"));
+    QApplication::setApplicationName(QStringLiteral("quorrel-view"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorrel-view"));
 
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
@@ -53,13 +77,10 @@ int main(int argc, char** argv) {
     }
 
     const bool allOpened = window.OpenFiles(line.traces);
-    for (const QString& failure : window.LastFailures()) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, failure.toLocal8Bit().constData());
-    }
+    for (const QString& failure : window.LastFailures()) PrintLine(failure);
     QString error;
     if (!window.ExportPlot(line.exportPath, line.size, &error)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgram, line.exportPath.toLocal8Bit().constData(),
-                     error.toLocal8Bit().constData());
+        PrintLine(line.exportPath + QStringLiteral(": ") + error);
         return 1;
     }
     return allOpened ? 0 : 1;

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "CTraceData.h"
 #include "FileLookup.h"
+#include "FolderListings.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 
@@ -77,6 +79,40 @@ TEST(FileLookupTest, TakesOneSpellingPerLevel) {
     EXPECT_EQ(FileLookup::Resolve(dir / (deep + "missing.lpt")), std::nullopt);
     EXPECT_EQ(FileLookup::Resolve(dir / (deep + "RUN.LPT")), dir / (deep + "Run.lpt"));
 #endif
+}
+
+// Within a run a folder is read once, yet no lookup goes wrong for it: a CSV the run saved is
+// found, an entry gone since is looked for anew, and every spelling of the folder shares what
+// was read. Outside a run every lookup reads the folder as it is.
+TEST(FileLookupTest, ARunsListingsSeeItsOwnSavesAndEntriesGoneSince) {
+    TempDir dir;
+    if (!TellsCaseApart(dir)) GTEST_SKIP() << "this file system does not tell case apart";
+    const std::string folder = dir / "data";
+    fs::create_directory(folder);
+    WriteBytes(dir / "data/b.lpt", {});
+    CTraceData trace;
+    trace.points = {{10.0f, -80000}};
+    {
+        const FolderListings::Scope run;
+        ASSERT_EQ(FileLookup::Resolve(folder + "/B.LPT"), folder + "/b.lpt");  // read here
+
+        // Saved by the run: found in another case, under the exact spelling first.
+        ASSERT_TRUE(trace.SaveCsv((folder + "/B.csv").c_str()));
+        EXPECT_EQ(FileLookup::Resolve(folder + "/b.CSV"), folder + "/B.csv");
+        ASSERT_TRUE(trace.SaveCsv((folder + "/A.csv").c_str()));
+        EXPECT_EQ(FileLookup::Resolve(folder + "/a.csv"), folder + "/A.csv");
+        // Another spelling of the folder is the same folder.
+        EXPECT_EQ(FileLookup::Resolve(dir / "DATA/a.CSV"), dir / "data/A.csv");
+
+        // Renamed under the run: the name it had is gone, the new one is found.
+        fs::rename(folder + "/b.lpt", folder + "/B.Lpt");
+        EXPECT_EQ(FileLookup::Resolve(folder + "/b.lpt"), folder + "/B.Lpt");
+        // A save that fails adds nothing.
+        EXPECT_FALSE(trace.SaveCsv((folder + "/none/C.csv").c_str()));
+        EXPECT_EQ(FileLookup::Resolve(folder + "/c.csv"), std::nullopt);
+    }
+    WriteBytes(dir / "data/Late.lpt", {});
+    EXPECT_EQ(FileLookup::Resolve(folder + "/late.LPT"), folder + "/Late.lpt");
 }
 
 }  // namespace

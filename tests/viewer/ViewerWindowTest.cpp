@@ -25,6 +25,7 @@
 
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
+#include "PathBytes.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
@@ -409,15 +410,24 @@ TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
     EXPECT_TRUE(lines[2].startsWith(Path("Narrow.LPT") + QStringLiteral(",25,")));
 }
 
+// A dropped name that is not UTF-8 opens as the very bytes it has; the window shows it escaped.
 TEST_F(ViewerWindowTest, DroppedTracesOpen) {
+    const std::string odd = dir / "\xFF\x1B.lpt";
+    TraceBuilder().Block({.points = narrow}).Write(odd);
+    const QByteArray encoded =
+        QByteArray::fromStdString(odd).toPercentEncoding(QByteArrayLiteral("/"));
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(Path("wide.lpt")), QUrl::fromLocalFile(Path("Narrow.LPT"))});
+    data.setUrls({QUrl::fromLocalFile(Path("wide.lpt")), QUrl::fromLocalFile(Path("Narrow.LPT")),
+                  QUrl::fromEncoded("file://" + encoded)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-    EXPECT_EQ(window.TraceCount(), 2);
+    ASSERT_EQ(window.TraceCount(), 3);
+    EXPECT_EQ(PathBytes::Bytes(window.TracePath(2)), odd);
+    EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(", \\xFF\\x1B.lpt")))
+        << window.windowTitle().toStdString();
 }
 
 TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {

@@ -1,0 +1,170 @@
+// quorrel-view's command line: read before any window object exists, paths kept as the bytes
+// they were given as, and every line on standard error escaped as the other programs escape.
+
+#include "ViewerCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PathBytes.h"
+#include "TempDir.h"
+#include "TraceBuilder.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+TEST(ViewerCommandLineTest, PathsKeepTheirBytesAndAreShownEscaped) {
+    struct Case {
+        std::string bytes;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"run1.lpt", "run1.lpt"},
+        {"/data/caf\xC3\xA9/\xF0\x9F\x93\x88.lpt", "/data/caf\xC3\xA9/\xF0\x9F\x93\x88.lpt"},
+        {"\xFF.lpt", "\\xFF.lpt"},
+        {"plot\xFF\xFE.png", "plot\\xFF\\xFE.png"},
+        {"\xC3(\xED\xA0\x80", "\\xC3(\\xED\\xA0\\x80"},  // cut off, and a surrogate
+        {"bell\x07\xC2\x9B"
+         "2J",
+         "bell\\x07\\xC2\\x9B2J"},
+    };
+    for (const Case& c : cases) {
+        const QString path = PathBytes::FromBytes(c.bytes);
+        EXPECT_EQ(PathBytes::Bytes(path), c.bytes) << c.shown;
+        EXPECT_EQ(PathBytes::Shown(path).toStdString(), c.shown);
+    }
+    // A name decoded as Qt decodes it is its UTF-8.
+    EXPECT_EQ(PathBytes::Bytes(QStringLiteral("\u00e4\U0001F4C8")), "\xC3\xA4\xF0\x9F\x93\x88");
+}
+
+TEST(ViewerCommandLineTest, QtsOwnOptionsAreLeftToQt) {
+    const auto parse = [](QStringList args) {
+        args.prepend(QStringLiteral("quorrel-view"));
+        return ViewerCommandLine::Parse(args);
+    };
+    const ViewerCommandLine line =
+        parse({"-platform", "offscreen", "-style=fusion", "-reverse", "a.lpt", "--", "-b.lpt"});
+    EXPECT_EQ(line.action, ViewerCommandLine::Action::Run);
+    EXPECT_EQ(line.traces, QStringList({"a.lpt", "-b.lpt"}));
+    EXPECT_EQ(parse({"-x"}).action, ViewerCommandLine::Action::UsageError);
+    EXPECT_EQ(parse({"a.lpt", "-h"}).action, ViewerCommandLine::Action::Help);
+}
+
+#ifndef _WIN32
+struct Outcome {
+    int status = -1;  // as waitpid gives it
+    std::string out;
+    std::string err;
+};
+
+// Runs quorrel-view in `folder` with neither a display nor a runtime folder nor a platform
+// chosen; standard output goes to `out` when given (such as /dev/full).
+Outcome View(const std::vector<std::string>& args, const std::string& folder,
+             const char* out = nullptr) {
+    TempDir streams;
+    const std::string outPath = out != nullptr ? std::string(out) : streams / "out";
+    const std::string errPath = streams / "err";
+    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {QUORREL_VIEW_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        dup2(outFd, 1);
+        dup2(errFd, 2);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("QT_QPA_PLATFORM");
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(outFd);
+    close(errFd);
+    Outcome outcome;
+    if (child > 0) waitpid(child, &outcome.status, 0);
+    if (out == nullptr) outcome.out = ReadFile(outPath);
+    outcome.err = ReadFile(errPath);
+    return outcome;
+}
+
+int ExitCode(const Outcome& outcome) {
+    return WIFEXITED(outcome.status) ? WEXITSTATUS(outcome.status) : -1;
+}
+
+TEST(ViewerCommandLineTest, HelpAndUsageErrorsNeedNoDisplay) {
+    TempDir dir;
+    const std::string usage = ViewerCommandLine::Usage();
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;  // standard output's file, or nullptr for one the test reads
+        int exitCode;
+        std::string stdoutText;
+        std::string stderrText;  // the whole of it, or its start where it quotes the usage
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, nullptr, 0, usage, ""},
+        {{"-platform", "xcb", "--help"}, nullptr, 0, usage, ""},
+        {{"--help"}, "/dev/full", 1, "", ""},
+        {{"--bogus\x1B[2J"},
+         nullptr,
+         2,
+         "",
+         "quorrel-view: unknown option '--bogus\\x1B[2J'\n\n" + usage},
+        {{"--export", "o\xFF.gif", "a.lpt"},
+         nullptr,
+         2,
+         "",
+         "quorrel-view: --export 'o\\xFF.gif': "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Outcome run = View(c.args, dir.Path().string(), c.out);
+        EXPECT_EQ(ExitCode(run), c.exitCode);
+        if (c.out == nullptr) {
+            EXPECT_EQ(run.out, c.stdoutText);
+        }
+        EXPECT_EQ(run.err.substr(0, c.stderrText.empty() ? std::string::npos : c.stderrText.size()),
+                  c.stderrText);
+        if (c.exitCode == 2) {
+            EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), usage.size())),
+                      usage);
+        }
+    }
+}
+
+// Traces and plots named in bytes that are not UTF-8 open and are written under those very
+// bytes; failures name them escaped; nothing of Qt's runtime-folder notes reaches a script.
+TEST(ViewerCommandLineTest, ExportTakesPathsAsBytesAndEscapesWhatItPrints) {
+    TempDir dir;
+    TraceBuilder().Block({.points = TraceBuilder::Curve(100)}).Write(dir / "\xFF.lpt");
+    const std::string folder = dir.Path().string();
+
+    Outcome run = View({"--export", "plot\xFF.png", "\xFF.lpt"}, folder);
+    EXPECT_EQ(ExitCode(run), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_GT(ReadFile(dir / "plot\xFF.png").size(), 0u);
+
+    run = View({"--export", "p.svg", "\xFF.lpt", "gone\x1B]0;x\x07\xFE.lpt"}, folder);
+    EXPECT_EQ(ExitCode(run), 1);
+    EXPECT_EQ(run.err, "quorrel-view: gone\\x1B]0;x\\x07\\xFE.lpt: No such file or directory\n");
+
+    run = View({"--export", "none\x1B/p.png", "\xFF.lpt"}, folder);
+    EXPECT_EQ(ExitCode(run), 1);
+    EXPECT_EQ(run.err.rfind("quorrel-view: none\\x1B/p.png: ", 0), 0u) << run.err;
+}
+#endif
+
+}  // namespace
