@@ -4,8 +4,10 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "FiguresPanel.h"
+#include "SaveFile.h"
 #include "ViewerCommandLine.h"
 #include "ViewerWindow.h"
 
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
             break;
     }
 
+    // Files that saves cut off earlier left in the folders exported into, named on standard
+    // error.
+    SaveFile::OnLeftoverRemoved(
+        [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, kProgram, path); });
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
     window.Panel()->SetBandText(line.bandFrom, line.bandTo);
