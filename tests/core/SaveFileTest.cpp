@@ -254,6 +254,76 @@ TEST(SaveFileTest, InPlaceSaveOnAFullDiskFailsWithTheOldFileAsItWas) {
     }
 }
 
+// The file of an in-place write, with a second hard link.
+std::string HardLinkedFile(const TempDir& dir) {
+    const std::string target = dir / "out.csv";
+    WriteBytes(target, {'o', 'l', 'd'});
+    fs::create_hard_link(target, dir.Path() / "twin.csv");
+    return target;
+}
+
+// An in-place write holds an exclusive lock on the file: it waits while another holds one.
+TEST(SaveFileTest, InPlaceWriteWaitsForALockOnTheFile) {
+    TempDir dir;
+    const std::string target = HardLinkedFile(dir);
+    const int held = open(target.c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        close(held);  // the lock stays with the parent's descriptor
+        std::string reason;
+        _exit(SaveFile::Replace(target, "new text", reason) ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the save did not wait";
+    EXPECT_EQ(ReadFile(target), "old");
+
+    close(held);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(target), "new text");
+}
+
+// Two processes writing one hard-linked file at once: it always ends as one whole text.
+TEST(SaveFileTest, ConcurrentInPlaceWritesNeverMix) {
+    TempDir dir;
+    const std::string target = HardLinkedFile(dir);
+    const std::string texts[] = {std::string(400000, 'a'), std::string(200000, 'b')};
+    int mixed = 0;
+    for (int round = 0; round < 40; ++round) {
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t children[2];
+        for (int i = 0; i < 2; ++i) {
+            children[i] = fork();
+            if (children[i] == 0) {
+                close(start[1]);
+                char go;
+                if (read(start[0], &go, 1) != 0) _exit(2);
+                std::string reason;
+                _exit(SaveFile::Replace(target, texts[i], reason) ? 0 : 1);
+            }
+        }
+        close(start[0]);
+        close(start[1]);  // both start now
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        const std::string left = ReadFile(target);
+        if (left != texts[0] && left != texts[1]) ++mixed;
+    }
+    EXPECT_EQ(mixed, 0) << "rounds that left a mixed file";
+}
+
 #endif  // __linux__
 
 }  // namespace
