@@ -324,6 +324,132 @@ TEST(SaveFileTest, ConcurrentInPlaceWritesNeverMix) {
     EXPECT_EQ(mixed, 0) << "rounds that left a mixed file";
 }
 
+// The names created in a folder, and whether anything changed a file after it got its name,
+// as inotify reports them.
+class FolderWatch {
+public:
+    explicit FolderWatch(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB | IN_MODIFY);
+    }
+    ~FolderWatch() { close(fd_); }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+
+    // The events since the last call, one "CREATE name" or "MOVE name" or "CHANGE name" each.
+    // Those of a file that has no name yet ("#" and its inode number) are left out.
+    std::vector<std::string> Events() const {
+        std::vector<std::string> events;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t size; (size = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (name.empty() || name[0] == '#') continue;
+                if (event->mask & IN_CREATE) events.push_back("CREATE " + name);
+                if (event->mask & IN_MOVED_TO) events.push_back("MOVE " + name);
+                if (event->mask & (IN_ATTRIB | IN_MODIFY)) events.push_back("CHANGE " + name);
+            }
+        }
+        return events;
+    }
+
+private:
+    int fd_;
+};
+
+// The new file is whole, with its owner, mode and attributes, before it has any name: where no
+// file stands at the target's name it is linked straight to it, else to a hidden name that is at
+// once renamed over the target. Nothing changes it once it is named.
+TEST(SaveFileTest, NewFileIsNamedOnlyWhenWhole) {
+    TempDir dir;
+    const std::string target = dir / "out.csv";
+    FolderWatch watch(dir.Path());
+    std::string reason;
+
+    ASSERT_TRUE(SaveFile::Replace(target, "first", reason)) << reason;
+    EXPECT_EQ(watch.Events(), std::vector<std::string>{"CREATE out.csv"});
+
+    ASSERT_EQ(chmod(target.c_str(), 0604), 0);
+    if (setxattr(target.c_str(), "user.origin", "bench 3", 7, 0) != 0) {
+        ASSERT_EQ(errno, ENOTSUP);
+    }
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(target.c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    watch.Events();
+    ASSERT_TRUE(SaveFile::Replace(target, "second", reason)) << reason;
+    const std::vector<std::string> events = watch.Events();
+    ASSERT_EQ(events.size(), 2u) << testing::PrintToString(events);
+    EXPECT_EQ(events[0].substr(0, 16), "CREATE .quorrel-");
+    EXPECT_EQ(events[1], "MOVE out.csv");
+    EXPECT_EQ(Status(target).st_mode & 07777, 0604u);
+    EXPECT_EQ(ReadFile(target), "second");
+}
+
+// Sets the time of the last change of `path` to `age` ago.
+void Age(const std::string& path, std::chrono::seconds age) {
+    const timespec when[2] = {{time(nullptr) - age.count(), 0}, {time(nullptr) - age.count(), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Files of the hidden-name pattern that have not changed for ten minutes are what cut-off saves
+// left: the first save into their folder removes them and names each; younger ones, other names
+// and what is not a regular file stay.
+TEST(SaveFileTest, FirstSaveIntoAFolderRemovesOldLeftovers) {
+    using std::chrono::minutes;
+    TempDir dir;
+    const std::string leftover = ".quorrel-0123456789abcdef";
+    struct Entry {
+        std::string name;
+        minutes age;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {leftover, minutes(11), true},
+        {".quorrel-fedcba9876543210", minutes(9), false},  // perhaps a live save's
+        {".quorrel-0123456789abcde", minutes(60), false},
+        {".quorrel-0123456789ABCDEF", minutes(60), false},
+        {".quorrel-0123456789abcdef.csv", minutes(60), false},
+        {"quorrel-0123456789abcdef", minutes(60), false},
+    };
+    for (const Entry& e : entries) {
+        WriteBytes(dir / e.name, {'x'});
+        Age(dir / e.name, e.age);
+    }
+    fs::create_directory(dir.Path() / ".quorrel-00000000000000aa");
+    Age(dir / ".quorrel-00000000000000aa", minutes(60));
+    fs::create_symlink(leftover, dir.Path() / ".quorrel-00000000000000bb");
+    Age(dir / ".quorrel-00000000000000bb", minutes(60));
+
+    std::string reason;
+    // With no one to tell, nothing is removed.
+    ASSERT_TRUE(SaveFile::Replace(dir / "a.csv", "a", reason)) << reason;
+    EXPECT_TRUE(fs::exists(dir.Path() / leftover));
+
+    std::vector<std::string> named;
+    const SaveFile::LeftoverHandler previous =
+        SaveFile::OnLeftoverRemoved([&named](std::string_view path) { named.emplace_back(path); });
+    ASSERT_TRUE(SaveFile::Replace(dir / "a.csv", "a", reason)) << reason;
+    EXPECT_EQ(named, std::vector<std::string>{dir / leftover});
+    for (const Entry& e : entries) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir.Path() / e.name)), !e.removed) << e.name;
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / ".quorrel-00000000000000aa"));
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / ".quorrel-00000000000000bb"));
+
+    // The folder is looked through once, until a handler is installed again.
+    WriteBytes(dir / leftover, {'x'});
+    Age(dir / leftover, minutes(11));
+    ASSERT_TRUE(SaveFile::Replace(dir / "b.csv", "b", reason)) << reason;
+    EXPECT_TRUE(fs::exists(dir.Path() / leftover));
+    SaveFile::OnLeftoverRemoved([&named](std::string_view path) { named.emplace_back(path); });
+    ASSERT_TRUE(SaveFile::Replace(dir / "b.csv", "b", reason)) << reason;
+    EXPECT_FALSE(fs::exists(dir.Path() / leftover));
+    EXPECT_EQ(named.size(), 2u);
+    SaveFile::OnLeftoverRemoved(previous);
+}
+
 #endif  // __linux__
 
 }  // namespace
