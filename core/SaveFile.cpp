@@ -531,51 +531,59 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
 
 namespace {
 
-// Writes every byte, flushes and closes `file`: 0, or the error.
-int WriteAndClose(std::FILE* file, std::string_view bytes) {
+// Writes every byte, flushes, cuts the file to their length where `cut` says so and closes
+// `file`: 0, or the error.
+int WriteAndClose(std::FILE* file, std::string_view bytes, bool cut = false) {
     errno = 0;
     bool written =
         bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
     int error = written ? 0 : (errno != 0 ? errno : EIO);
+    if (error == 0 && cut) error = _chsize_s(_fileno(file), static_cast<__int64>(bytes.size()));
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
 }
 
-// Empties the open target and writes `bytes` into it, the way an editor saves in place.
+// Writes `bytes` over the open target, the way an editor saves in place. A longer text takes its
+// length first, so that a disk that cannot hold it fails the save with the old content as it
+// was; the bytes then go over the old ones from the start, and the file is cut to length.
 bool WriteInPlace(int target, std::string_view bytes, std::string& reason) {
-    if (const int error = _chsize_s(target, 0); error != 0) {
-        _close(target);
-        return Fail(reason, error);
+    const __int64 length = static_cast<__int64>(bytes.size());
+    const __int64 old = _filelengthi64(target);
+    int error = old < 0 ? errno : 0;
+    if (error == 0 && length > old && (error = _chsize_s(target, length)) != 0) {
+        _chsize_s(target, old);
     }
-    std::FILE* file = _fdopen(target, "wb");
+    std::FILE* file = error == 0 ? _fdopen(target, "wb") : nullptr;
     if (file == nullptr) {
-        const int error = errno;
+        if (error == 0) error = errno;
         _close(target);
         return Fail(reason, error);
     }
-    const int error = WriteAndClose(file, bytes);
+    error = WriteAndClose(file, bytes, true);
     return error == 0 || Fail(reason, error);
 }
 
 // Removes the leftovers in `folder`, unless this was done since the handler was installed.
 void RemoveLeftoversOnce(const fs::path& folder) {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
     std::error_code ec;
-    const fs::path real = fs::canonical(folder.empty() ? fs::path(".") : folder, ec);
+    const fs::path real = fs::canonical(listed, ec);
     if (ec) return;
     SweepOnce(Utf8Path::FromPath(real), [&](const SaveFile::LeftoverHandler& handler) {
         const auto oldest = fs::file_time_type::clock::now() - std::chrono::seconds(kLeftoverAge);
         std::error_code listing;
-        for (fs::directory_iterator it(folder, listing), end; !listing && it != end;
+        for (fs::directory_iterator it(listed, listing), end; !listing && it != end;
              it.increment(listing)) {
             const std::string name = Utf8Path::FromPath(it->path().filename());
-            std::error_code ec;
-            if (!IsHiddenName(name.c_str()) || !fs::is_regular_file(it->symlink_status(ec)) ||
-                it->last_write_time(ec) > oldest || ec) {
+            std::error_code entry;
+            if (!IsHiddenName(name.c_str()) || !fs::is_regular_file(it->symlink_status(entry)) ||
+                it->last_write_time(entry) > oldest || entry) {
                 continue;
             }
-            if (fs::remove(it->path(), ec) && !ec)
+            if (fs::remove(it->path(), entry) && !entry) {
                 handler(Utf8Path::FromPath(folder / it->path().filename()));
+            }
         }
     });
 }
