@@ -127,6 +127,9 @@ TEST(SaveFileTest, ExtendedAttributesAndAccessListsAreKept) {
         GTEST_SKIP() << "the file system keeps no access lists or user attributes: "
                      << std::strerror(errno);
     }
+    const std::string plain = dir / "plain.csv";  // a file without a list
+    WriteBytes(plain, {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(plain.c_str(), 0644), 0);
     const mode_t mode = Status(target).st_mode & 07777;
     ASSERT_EQ(mode, 0660u);  // the group bits show the list's mask
 
@@ -143,6 +146,9 @@ TEST(SaveFileTest, ExtendedAttributesAndAccessListsAreKept) {
 
     std::string reason;
     ASSERT_TRUE(SaveFile::Replace(target, "new", reason)) << reason;
+    ASSERT_TRUE(SaveFile::Replace(plain, "new", reason)) << reason;
+    EXPECT_EQ(AttributeNames(plain), std::set<std::string>{});
+    EXPECT_EQ(Status(plain).st_mode & 07777, 0644u);
 
     EXPECT_NE(Status(target).st_ino, before) << "written in place, not replaced";
     EXPECT_EQ(Attribute(target, "system.posix_acl_access"), acl);
@@ -183,7 +189,7 @@ TEST(SaveFileTest, ExtendedAttributesAndAccessListsAreKept) {
     // The capability itself goes with the write, as the system drops it from any written file.
     EXPECT_EQ(Attribute(own, "user.origin"), "bench 4");
     EXPECT_EQ(ReadFile(own), "new text");
-    EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.csv", "own.csv"}));
+    EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.csv", "own.csv", "plain.csv"}));
 }
 
 // A small file system of its own, mounted for a test and unmounted when it goes.
