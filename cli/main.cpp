@@ -11,6 +11,7 @@
 #include "ConvertSelectedFiles.h"
 #include "FolderListings.h"
 #include "PipeSignal.h"
+#include "SaveFile.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -48,7 +49,13 @@ int Run(int argc, char** argv) {
         host.BeforeMessage();
         WarningHook::Print(stderr, "Error", text);
     });
+    // Files that saves cut off earlier left in the output folders, named as they go.
+    SaveFile::OnLeftoverRemoved([&host](std::string_view path) {
+        host.BeforeMessage();
+        SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
+    });
     const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir});
+    SaveFile::OnLeftoverRemoved(nullptr);
     WarningHook::Install(nullptr);
 
     if (summary.outOfMemory) {

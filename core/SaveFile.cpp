@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
+#include <utility>
 
 #include "NotRegularFile.h"
+#include "ShownText.h"
 #include "Utf8Path.h"
 
 #include <fcntl.h>
@@ -17,7 +22,12 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/xattr.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -48,13 +58,48 @@ std::uint64_t NextSuffix() {
     return z ^ (z >> 31);
 }
 
+constexpr char kHiddenPrefix[] = ".quorrel-";
+
 // A hidden name of fixed length, 25 bytes, for a file being written: ".quorrel-" and 16 hex
 // digits, whatever the length of the target's own name.
 std::string HiddenName() {
     char name[32];
-    std::snprintf(name, sizeof name, ".quorrel-%016llx",
+    std::snprintf(name, sizeof name, "%s%016llx", kHiddenPrefix,
                   static_cast<unsigned long long>(NextSuffix()));
     return name;
+}
+
+// A file of the hidden-name pattern whose content has not changed for this long, in seconds, is
+// a leftover: a live save holds its hidden name for an instant.
+constexpr std::time_t kLeftoverAge = 10 * 60;
+
+// The handler told of removed leftovers, and the folders looked through since it was installed.
+struct Sweep {
+    std::mutex mutex;
+    SaveFile::LeftoverHandler handler;
+    std::set<std::string> swept;  // the folders' identities
+};
+Sweep sweep;
+
+// Whether `name` is of the hidden-name pattern: ".quorrel-" and 16 lower-case hex digits.
+bool IsHiddenName(const char* name) {
+    constexpr std::size_t prefixLength = sizeof kHiddenPrefix - 1;
+    if (std::strncmp(name, kHiddenPrefix, prefixLength) != 0) return false;
+    const char* digits = name + prefixLength;
+    for (int i = 0; i < 16; ++i) {
+        const char c = digits[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return digits[16] == '\0';
+}
+
+// Calls `remove` with the handler, unless none is installed or the folder with identity `key`
+// was looked through since it was.
+template <typename Remove>
+void SweepOnce(const std::string& key, Remove remove) {
+    std::lock_guard<std::mutex> lock(sweep.mutex);
+    if (!sweep.handler || !sweep.swept.insert(key).second) return;
+    remove(sweep.handler);
 }
 
 }  // namespace
@@ -111,32 +156,183 @@ private:
     int fd_;
 };
 
-// Writes every byte at the file's offset: 0, or the error.
-int WriteAll(int fd, std::string_view bytes) {
+// Writes every byte at `offset`, in one call wherever the system takes them whole: 0, or the
+// error.
+int WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), offset);
         if (written < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (written == 0) return EIO;
         bytes.remove_prefix(static_cast<std::size_t>(written));
+        offset += written;
     }
     return 0;
 }
 
-// Empties the open target and writes `bytes` into it, the way an editor saves in place.
+// Cuts the file to `length`: 0, or the error.
+int Truncate(int fd, off_t length) {
+    while (::ftruncate(fd, length) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Waits for an exclusive lock on the whole file, held until the file is closed: 0, or the error.
+// A file system that keeps no locks is written unlocked.
+int LockWhole(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int command = F_SETLKW;
+#ifdef F_OFD_SETLKW
+    // Held by the open file description, not the process: another descriptor of this process
+    // that closes the same file does not drop it.
+    command = F_OFD_SETLKW;
+#endif
+    for (;;) {
+        if (::fcntl(fd, command, &lock) == 0) return 0;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EINVAL && command != F_SETLKW) {  // a kernel without such locks
+            command = F_SETLKW;
+            continue;
+        }
+        if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS) return 0;
+        return error;
+    }
+}
+
+// Makes sure the file can grow from `oldLength` to hold `bytes` before any byte of it changes: 0,
+// or the error with the file as it was.
+int Reserve(int fd, off_t oldLength, std::string_view bytes) {
+    const off_t length = static_cast<off_t>(bytes.size());
+    // A size limit of the process would stop the write part way.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(length) > limit.rlim_cur) {
+        return EFBIG;
+    }
+    if (length == 0) return 0;
+#ifdef __linux__
+    // Blocks for every byte, old ones included (a sparse file has none under its holes), with
+    // the length left as it is.
+    for (;;) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0) return 0;
+        if (errno != EINTR) break;
+    }
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+#endif
+    // No reservation on this file system: the part beyond the old end is written first, and cut
+    // off again when the disk cannot hold it. Writing over the old bytes then needs no more room.
+    if (length <= oldLength) return 0;
+    const int error = WriteAllAt(fd, bytes.substr(static_cast<std::size_t>(oldLength)), oldLength);
+    if (error != 0) Truncate(fd, oldLength);
+    return error;
+}
+
+// Writes `bytes` over the open target, the way an editor saves in place, under an exclusive lock.
+// The new length is reserved first, so that a full disk fails the save with the old content as
+// it was; the bytes then go over the old ones from the start, and the file is cut to length.
 bool WriteInPlace(Descriptor& target, std::string_view bytes, std::string& reason) {
-    int error = ::ftruncate(target.Get(), 0) == 0 ? 0 : errno;
-    if (error == 0) error = WriteAll(target.Get(), bytes);
-    const int closed = target.Close();
+    int error = LockWhole(target.Get());
+    struct stat status {};
+    if (error == 0 && ::fstat(target.Get(), &status) != 0) error = errno;
+    if (error == 0) error = Reserve(target.Get(), status.st_size, bytes);
+    if (error == 0) error = WriteAllAt(target.Get(), bytes, 0);
+    if (error == 0) error = Truncate(target.Get(), static_cast<off_t>(bytes.size()));
+    const int closed = target.Close();  // and with it the lock
     if (error == 0) error = closed;
     return error == 0 || Fail(reason, error);
 }
 
-// The file that replaces the target, made in the target's folder: unnamed while it is written,
-// then under a short hidden name until it is renamed over the target. Removed when it goes
-// unless it was renamed.
+#ifdef __linux__
+// The names of the file's extended attributes, each ended by a zero byte: 0, or the error. A file
+// system without them gives none.
+int AttributeNames(int fd, std::string& names) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            if (errno == ENOTSUP) {
+                names.clear();
+                return 0;
+            }
+            return errno;
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;  // ERANGE: the list grew meanwhile
+    }
+}
+
+// The value of the attribute `name`: 0, or the error (ENODATA where the file has none).
+int AttributeValue(int fd, const char* name, std::string& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0) return errno;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+}
+
+// Calls `each` with every name of the zero-separated list.
+template <typename Each>
+void ForEachName(const std::string& names, Each each) {
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        const std::string name = names.substr(at, end == std::string::npos ? end : end - at);
+        if (!name.empty()) each(name);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+}
+
+// Gives `to` exactly the extended attributes of `from` (an access control list is one): those
+// `to` has already with the same value stay, others are set, and the ones `from` lacks (inherited
+// from the folder, a label of the file system's) are removed. False where any of it is refused.
+bool KeepAttributes(int from, int to) {
+    std::string fromNames;
+    std::string toNames;
+    if (AttributeNames(from, fromNames) != 0 || AttributeNames(to, toNames) != 0) return false;
+    bool kept = true;
+    std::string value;
+    std::string present;
+    ForEachName(fromNames, [&](const std::string& name) {
+        if (!kept) return;
+        if (AttributeValue(from, name.c_str(), value) != 0) {
+            kept = false;
+            return;
+        }
+        if (AttributeValue(to, name.c_str(), present) == 0 && present == value) return;
+        kept = ::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) == 0;
+    });
+    const std::string fromList = '\0' + fromNames;
+    ForEachName(toNames, [&](const std::string& name) {
+        if (!kept || fromList.find('\0' + name + '\0') != std::string::npos) return;
+        kept = ::fremovexattr(to, name.c_str()) == 0 || errno == ENODATA;
+    });
+    return kept;
+}
+#else
+bool KeepAttributes(int, int) {
+    return true;
+}
+#endif
+
+// The file that replaces the target, made in the target's folder: unnamed until it is whole,
+// then linked to the target's name where none stands there, else to a short hidden name that is
+// at once renamed over the target. Removed when it goes unless it took the target's name.
 class NewFile {
 public:
     explicit NewFile(int folder) : folder_(folder) {}
@@ -146,35 +342,57 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    // Makes the whole file with `bytes`, with the owner, group and mode of `keep` where that
-    // is an existing target: 0, kInPlace, or the error.
-    int Make(const struct stat* keep, std::string_view bytes) {
-        const int error = MakeAs(true, keep, bytes);
+    // Makes the whole file with `bytes` under `name`; where `old` is open, an existing target
+    // with status `keep`, with its owner, group, mode and extended attributes: 0, kInPlace, or
+    // the error.
+    int Save(const char* name, int old, const struct stat* keep, std::string_view bytes) {
+        const int error = SaveAs(true, name, old, keep, bytes);
         if (error != kNoUnnamedFile) return error;
-        file_ = Descriptor();
-        return MakeAs(false, keep, bytes);
-    }
-
-    // Renames the finished file over `name`: 0, or the error.
-    int RenameOver(const char* name) {
-        if (::renameat(folder_, hidden_.c_str(), folder_, name) != 0) return errno;
-        hidden_.clear();
-        return 0;
+        Discard();
+        return SaveAs(false, name, old, keep, bytes);
     }
 
 private:
-    // Make, with an unnamed file that is then given a hidden name, or with a hidden name from
-    // the start: 0, kInPlace, kNoUnnamedFile (unnamed only), or the error.
-    int MakeAs(bool unnamed, const struct stat* keep, std::string_view bytes) {
+    // Save, with an unnamed file or with a hidden name from the start: 0, kInPlace,
+    // kNoUnnamedFile (unnamed only), or the error.
+    int SaveAs(bool unnamed, const char* name, int old, const struct stat* keep,
+               std::string_view bytes) {
         const mode_t mode = keep != nullptr ? keep->st_mode & 0777 : 0666;
         int error = unnamed ? OpenUnnamed(mode) : OpenHidden(mode);
         if (error == kNoUnnamedFile) return error;
         if (keep != nullptr && (error == EACCES || error == EPERM)) return kInPlace;
         if (error != 0) return error;
-        if (keep != nullptr && !KeepOwnerAndMode(*keep)) return kInPlace;
-        error = WriteAll(file_.Get(), bytes);
-        if (error == 0 && unnamed) error = LinkHidden();
-        return error != 0 ? error : file_.Close();
+        if (keep != nullptr && (!KeepOwnerAndMode(*keep) || !KeepAttributes(old, file_.Get()))) {
+            return kInPlace;
+        }
+        error = WriteAllAt(file_.Get(), bytes, 0);
+        if (error != 0) return error;
+        if (!unnamed) {
+            // The name stood while the file was written; it is closed first, as a network file
+            // system reports some write errors only then.
+            if ((error = file_.Close()) != 0) return error;
+            return RenameOver(name);
+        }
+        // Only the link and the rename stand between the whole file and the target's name.
+        if (keep == nullptr) {
+            error = LinkAs(name);
+            if (error == 0) return file_.Close();
+            if (error != EEXIST) return error;  // EEXIST: a link, or a file made meanwhile
+        }
+        do {
+            hidden_ = HiddenName();
+            error = LinkAs(hidden_.c_str());
+            if (error != 0) hidden_.clear();
+        } while (error == EEXIST && ++attempts_ < 64);
+        if (error == 0) error = RenameOver(name);
+        const int closed = file_.Close();
+        return error != 0 ? error : closed;
+    }
+
+    void Discard() {
+        file_ = Descriptor();
+        if (!hidden_.empty()) ::unlinkat(folder_, hidden_.c_str(), 0);
+        hidden_.clear();
     }
 
     int OpenUnnamed(mode_t mode) {
@@ -203,29 +421,26 @@ private:
         return EEXIST;
     }
 
-    // Gives the unnamed file a short hidden name.
-    int LinkHidden() {
+    // Gives the unnamed file the name `name` in the folder: 0, EEXIST where the name is taken,
+    // kNoUnnamedFile, or the error.
+    int LinkAs(const char* name) {
         char self[32];
         std::snprintf(self, sizeof self, "/proc/self/fd/%d", file_.Get());
-        for (int attempt = 0; attempt < 64; ++attempt) {
-            std::string name = HiddenName();
-            int error =
-                ::linkat(AT_FDCWD, self, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        int error = ::linkat(AT_FDCWD, self, folder_, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 #ifdef AT_EMPTY_PATH
-            if (error == ENOENT) {  // no /proc: name the descriptor itself, where that is allowed
-                error = ::linkat(file_.Get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0
-                            ? 0
-                            : errno;
-            }
-#endif
-            if (error == 0) {
-                hidden_ = std::move(name);
-                return 0;
-            }
-            if (error == ENOENT || error == EPERM || error == EINVAL) return kNoUnnamedFile;
-            if (error != EEXIST) return error;
+        if (error == ENOENT) {  // no /proc: name the descriptor itself, where that is allowed
+            error = ::linkat(file_.Get(), "", folder_, name, AT_EMPTY_PATH) == 0 ? 0 : errno;
         }
-        return EEXIST;
+#endif
+        if (error == ENOENT || error == EPERM || error == EINVAL) return kNoUnnamedFile;
+        return error;
+    }
+
+    // Renames the file from its hidden name over `name`: 0, or the error.
+    int RenameOver(const char* name) {
+        if (::renameat(folder_, hidden_.c_str(), folder_, name) != 0) return errno;
+        hidden_.clear();
+        return 0;
     }
 
     bool KeepOwnerAndMode(const struct stat& target) {
@@ -241,14 +456,49 @@ private:
     int folder_;
     Descriptor file_;
     std::string hidden_;
+    int attempts_ = 0;
 };
+
+// Removes the leftovers in the open folder `folder`, shown as `shown`, and tells `handler`.
+void RemoveLeftovers(int folder, const fs::path& shown, const SaveFile::LeftoverHandler& handler) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;  // a folder that may not be listed keeps what it holds
+    DIR* entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsHiddenName(entry->d_name)) continue;
+        struct stat status;
+        if (::fstatat(listed, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode) || status.st_mtime > now - kLeftoverAge) {
+            continue;
+        }
+        if (::unlinkat(listed, entry->d_name, 0) == 0) {
+            handler(Utf8Path::FromPath(shown / entry->d_name));
+        }
+    }
+    ::closedir(entries);
+}
+
+// Removes the open folder's leftovers unless this was done since the handler was installed.
+void RemoveLeftoversOnce(int folder, const fs::path& shown) {
+    struct stat status;
+    if (::fstat(folder, &status) != 0) return;
+    SweepOnce(
+        std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino),
+        [&](const SaveFile::LeftoverHandler& handler) { RemoveLeftovers(folder, shown, handler); });
+}
 
 // Replaces `where`, a path that ends in a file name.
 bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& reason) {
     const std::string name = where.filename().native();
-    const Descriptor folder(
-        ::open(where.has_parent_path() ? where.parent_path().c_str() : ".", kFolderFlags));
+    const fs::path folderPath = where.has_parent_path() ? where.parent_path() : fs::path(".");
+    const Descriptor folder(::open(folderPath.c_str(), kFolderFlags));
     if (!folder) return Fail(reason, errno);
+    RemoveLeftoversOnce(folder.Get(), where.parent_path());
 
     // Look at what the name holds without opening it: a link is replaced like a missing file,
     // and a pipe or device is never opened, so nothing can block.
@@ -270,9 +520,8 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
     }
 
     NewFile made(folder.Get());
-    int error = made.Make(old ? &existing : nullptr, bytes);
+    const int error = made.Save(name.c_str(), old.Get(), old ? &existing : nullptr, bytes);
     if (error == kInPlace) return WriteInPlace(old, bytes, reason);
-    if (error == 0) error = made.RenameOver(name.c_str());
     return error == 0 || Fail(reason, error);
 }
 
@@ -282,36 +531,67 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
 
 namespace {
 
-// Writes every byte, flushes and closes `file`: 0, or the error.
-int WriteAndClose(std::FILE* file, std::string_view bytes) {
+// Writes every byte, flushes, cuts the file to their length where `cut` says so and closes
+// `file`: 0, or the error.
+int WriteAndClose(std::FILE* file, std::string_view bytes, bool cut = false) {
     errno = 0;
     bool written =
         bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     written = std::fflush(file) == 0 && written;
     int error = written ? 0 : (errno != 0 ? errno : EIO);
+    if (error == 0 && cut) error = _chsize_s(_fileno(file), static_cast<__int64>(bytes.size()));
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
 }
 
-// Empties the open target and writes `bytes` into it, the way an editor saves in place.
+// Writes `bytes` over the open target, the way an editor saves in place. A longer text takes its
+// length first, so that a disk that cannot hold it fails the save with the old content as it
+// was; the bytes then go over the old ones from the start, and the file is cut to length.
 bool WriteInPlace(int target, std::string_view bytes, std::string& reason) {
-    if (const int error = _chsize_s(target, 0); error != 0) {
-        _close(target);
-        return Fail(reason, error);
+    const __int64 length = static_cast<__int64>(bytes.size());
+    const __int64 old = _filelengthi64(target);
+    int error = old < 0 ? errno : 0;
+    if (error == 0 && length > old && (error = _chsize_s(target, length)) != 0) {
+        _chsize_s(target, old);
     }
-    std::FILE* file = _fdopen(target, "wb");
+    std::FILE* file = error == 0 ? _fdopen(target, "wb") : nullptr;
     if (file == nullptr) {
-        const int error = errno;
+        if (error == 0) error = errno;
         _close(target);
         return Fail(reason, error);
     }
-    const int error = WriteAndClose(file, bytes);
+    error = WriteAndClose(file, bytes, true);
     return error == 0 || Fail(reason, error);
+}
+
+// Removes the leftovers in `folder`, unless this was done since the handler was installed.
+void RemoveLeftoversOnce(const fs::path& folder) {
+    const fs::path listed = folder.empty() ? fs::path(".") : folder;
+    std::error_code ec;
+    const fs::path real = fs::canonical(listed, ec);
+    if (ec) return;
+    SweepOnce(Utf8Path::FromPath(real), [&](const SaveFile::LeftoverHandler& handler) {
+        const auto oldest = fs::file_time_type::clock::now() - std::chrono::seconds(kLeftoverAge);
+        std::error_code listing;
+        for (fs::directory_iterator it(listed, listing), end; !listing && it != end;
+             it.increment(listing)) {
+            const std::string name = Utf8Path::FromPath(it->path().filename());
+            std::error_code entry;
+            if (!IsHiddenName(name.c_str()) || !fs::is_regular_file(it->symlink_status(entry)) ||
+                it->last_write_time(entry) > oldest || entry) {
+                continue;
+            }
+            if (fs::remove(it->path(), entry) && !entry) {
+                handler(Utf8Path::FromPath(folder / it->path().filename()));
+            }
+        }
+    });
 }
 
 // Replaces `where`, a path that ends in a file name.
 bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& reason) {
     std::error_code ec;
+    RemoveLeftoversOnce(where.parent_path());
     const fs::file_status status = fs::symlink_status(where, ec);
     if (fs::is_directory(status)) return Fail(reason, EISDIR);
     const bool regular = fs::is_regular_file(status);
@@ -358,6 +638,22 @@ bool ReplaceFile(const fs::path& where, std::string_view bytes, std::string& rea
 }  // namespace
 
 #endif
+
+SaveFile::LeftoverHandler SaveFile::OnLeftoverRemoved(LeftoverHandler handler) {
+    std::lock_guard<std::mutex> lock(sweep.mutex);
+    sweep.swept.clear();
+    return std::exchange(sweep.handler, std::move(handler));
+}
+
+void SaveFile::PrintLeftoverRemoved(std::FILE* stream, std::string_view program,
+                                    std::string_view path) {
+    std::fwrite(program.data(), 1, program.size(), stream);
+    std::fputs(": ", stream);
+    ShownText::Print(stream, path);
+    std::fputs(": ", stream);
+    std::fputs(kLeftoverRemoved, stream);
+    std::fputc('\n', stream);
+}
 
 bool SaveFile::Replace(const std::string& target, std::string_view bytes, std::string& reason) {
     reason.clear();

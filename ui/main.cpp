@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <cstdio>
+#include <string_view>
 
 #include "CConverterApp.h"
+#include "SaveFile.h"
 
 int main(int argc, char** argv) {
     // The program reads no command line, Qt's own options included: the application sees only
@@ -11,6 +14,9 @@ int main(int argc, char** argv) {
 
     QApplication app(qtArgc, qtArgv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quorrel"));
+    // Files that saves cut off earlier left in the folders saved into, named on standard error.
+    SaveFile::OnLeftoverRemoved(
+        [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, "quorrel", path); });
     theApp.InitInstance();
     return 0;
 }

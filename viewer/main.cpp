@@ -4,10 +4,13 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "FiguresPanel.h"
 #include "PathBytes.h"
+#include "SaveFile.h"
 #include "ShownText.h"
 #include "ViewerCommandLine.h"
 #include "ViewerWindow.h"
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("quorrel-view"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quorrel-view"));
 
+    // Files that saves cut off earlier left in the folders exported into, named on standard
+    // error.
+    SaveFile::OnLeftoverRemoved(
+        [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, kProgram, path); });
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
     window.Panel()->SetBandText(line.bandFrom, line.bandTo);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CsvText.h"
@@ -101,6 +103,34 @@ TEST_F(QuorrelConvertTest, FolderConvertsItsTraceFilesInByteOrderAndPrintsTheLog
     EXPECT_FALSE(fs::exists(traces / "C.csv"));
     EXPECT_FALSE(fs::exists(traces / "A.LPT.csv"));
     EXPECT_FALSE(fs::exists(traces / "sub.lpt" / "DEEP.csv"));
+}
+
+// A save that was cut off may leave a whole CSV under a hidden name. The first save of a run into
+// its folder removes those older than ten minutes and names each; the log does not change.
+TEST_F(QuorrelConvertTest, LeftoversOfCutOffSavesAreRemovedAndNamed) {
+    const fs::path traces = tmp.Path() / "traces";
+    fs::create_directories(traces);
+    WriteTrace(traces / "a.lpt");
+    WriteTrace(traces / "b.lpt");
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& [name, minutes] :
+         {std::pair{".quorrel-0123456789abcdef", 11}, std::pair{".quorrel-00000000000000aa", 1}}) {
+        WriteBytes(Utf8Path::FromPath(traces / name), {'x'});
+        fs::last_write_time(traces / name, now - std::chrono::minutes(minutes));
+    }
+
+    const Result r = Run({"traces"});
+
+    EXPECT_EQ(r.out,
+              "Loading: traces/a.lpt...Done\nSaving: TRACES/A.csv...Done\n\n"
+              "Loading: traces/b.lpt...Done\nSaving: TRACES/B.csv...Done\n\n"
+              "\n2 file(s) processed with 0 error(s). Operation Completed.\n");
+    EXPECT_EQ(r.err,
+              "quorrel-convert: traces/.quorrel-0123456789abcdef: left by a save that was "
+              "cut off; removed\n");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_FALSE(fs::exists(traces / ".quorrel-0123456789abcdef"));
+    EXPECT_TRUE(fs::exists(traces / ".quorrel-00000000000000aa"));
 }
 
 TEST_F(QuorrelConvertTest, ReaderMessagesGoToStandardErrorAndAnEmptyFolderIsReported) {

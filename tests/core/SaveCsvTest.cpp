@@ -416,7 +416,8 @@ TEST_F(SaveCsvTest, WritableFileThatARenameCouldNotKeepIsWrittenInPlace) {
 
 // A disk that fills up while the file is written: the child process may write only a few bytes
 // to any file, so the error shows in the first write (a small trace) or after several (a large
-// one). A file with a second hard link is written in place, and fails all the same.
+// one). A file with a second hard link is written in place: the limit is known before the first
+// byte changes, and it fails all the same with the old content.
 TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
 #ifdef _WIN32
     GTEST_SKIP() << "a full disk is simulated with fork and a file size limit, which Windows lacks";
@@ -441,8 +442,8 @@ TEST_F(SaveCsvTest, WriteFailureIsReportedAndTheTargetStaysAsItWas) {
 
         EXPECT_FALSE(outcome.saved) << "the failure was reported as success";
         EXPECT_EQ(outcome.reason, "File too large");
+        EXPECT_TRUE(ReadFile(target) == "old") << "the target was changed";
         if (!c.hardLinked) {
-            EXPECT_TRUE(ReadFile(target) == "old") << "the target was changed";
             EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.csv"});
         } else {
             EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.csv", "twin.csv"}));
