@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "PlotExport.h"
+
 // The arguments of quorrel-view, after Qt has taken its own:
-// [--export OUT.png|OUT.svg|OUT.pdf [--size WxH]] [--band F1:F2] [--carrier HZ] [TRACE...]
+// [--export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter] [--title TEXT]]
+// [--band F1:F2] [--carrier HZ] [TRACE...]
 class ViewerCommandLine {
 public:
     enum class Action { Run, Help, UsageError };
@@ -18,7 +21,7 @@ public:
     Action action = Action::Run;
     QString error;       // for UsageError: one line
     QString exportPath;  // empty: the window
-    QSize size{1200, 750};
+    PlotExport::Options plot;  // size, page and title of the export
     QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
     QStringList traces;
 };

@@ -44,9 +44,13 @@ int main(int argc, char** argv) {
 
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
-    window.Panel()->SetBandText(line.bandFrom, line.bandTo);
-    window.Panel()->SetCarrierText(line.carrier);
-    if (line.exportPath.isEmpty()) {
+    // The window starts with the band and carrier of the last session, unless the command line
+    // gives them; an export takes only what the command line gives.
+    const bool exporting = !line.exportPath.isEmpty();
+    if (exporting || !line.bandFrom.isEmpty() || !line.bandTo.isEmpty())
+        window.Panel()->SetBandText(line.bandFrom, line.bandTo);
+    if (exporting || !line.carrier.isEmpty()) window.Panel()->SetCarrierText(line.carrier);
+    if (!exporting) {
         window.show();
         if (!line.traces.isEmpty()) window.OpenFiles(line.traces);
         return QApplication::exec();
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, failure.toLocal8Bit().constData());
     }
     QString error;
-    if (!window.ExportPlot(line.exportPath, line.size, &error)) {
+    if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         std::fprintf(stderr, "%s: %s: %s\n", kProgram, line.exportPath.toLocal8Bit().constData(),
                      error.toLocal8Bit().constData());
         return 1;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
@@ -23,6 +24,7 @@
 
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
+#include "FrequencyText.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
@@ -31,6 +33,11 @@
 #include "ViewerWindow.h"
 
 namespace {
+
+// Clears the viewer's settings, so that each window starts as on a first run.
+struct FreshSettings {
+    FreshSettings() { QSettings(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view")).clear(); }
+};
 
 // Two traces and a text file that carries the trace extension.
 class ViewerWindowTest : public ::testing::Test {
@@ -56,6 +63,7 @@ protected:
 
     TempDir dir;
     std::vector<TracePoint> wide, narrow;
+    FreshSettings fresh;
     ViewerWindow window;
 };
 
@@ -217,9 +225,12 @@ TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarri
         EXPECT_EQ(shown.spot[i].dbcHz, expected.spot[i].dbcHz);
     }
     EXPECT_EQ(panel.FigureText(0, "integrated"),
-              QString::number(*expected.bands[0].integratedDbc, 'f', 2) + " dBc");
+              FrequencyText::Significant(*expected.bands[0].integratedDbc) + " dBc");
     EXPECT_EQ(panel.FigureText(0, "spot:1000"),
-              QString::number(*expected.spot[2].dbcHz, 'f', 2) + " dBc/Hz");
+              FrequencyText::Significant(*expected.spot[2].dbcHz) + " dBc/Hz");
+    EXPECT_EQ(panel.FigureText(0, "phase"),
+              FrequencyText::Figure(*expected.bands[0].phaseRad, "rad") + " (" +
+                  FrequencyText::Significant(*expected.bands[0].phaseDeg) + "\u00b0)");
     EXPECT_TRUE(panel.FigureText(0, "jitter").endsWith(QStringLiteral("s")));
 
     // The plot carries the same figures in its note.
@@ -259,7 +270,7 @@ TEST_F(ViewerWindowTest, CrosshairReadsEachTracesLevelByTheFiguresModel) {
     EXPECT_EQ(readout->levels[1], TraceFigures::LevelAt(narrow, readout->offsetHz));
     ASSERT_TRUE(readout->levels[1]);
     EXPECT_TRUE(window.statusBar()->currentMessage().contains(
-        QString::number(*readout->levels[1], 'f', 2)));
+        FrequencyText::Significant(*readout->levels[1])));
 
     // Beyond the narrow trace only the wide one reads.
     chart.MoveCrosshair(chart.ViewportPoint(2.0e6, -120.0));
@@ -332,14 +343,14 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(5.0e3, -120.0));
     QString error;
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.png"), QSize(900, 560), &error))
+    ASSERT_TRUE(window.ExportPlot(Path("plot.png"), {.size = QSize(900, 560)}, &error))
         << error.toStdString();
     const QImage image(Path("plot.png"));
     EXPECT_EQ(image.size(), QSize(900, 560));
     // The chart is back at its own size afterwards.
     EXPECT_EQ(window.Chart()->chart()->size(), QSizeF(window.Chart()->viewport()->size()));
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.SVG"), QSize(800, 500), &error));
+    ASSERT_TRUE(window.ExportPlot(Path("plot.SVG"), {.size = QSize(800, 500)}, &error));
     QSvgRenderer svg(Path("plot.SVG"));
     EXPECT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox(), QRect(0, 0, 800, 500));
@@ -348,17 +359,23 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     EXPECT_EQ(svgText.find("<image"), std::string::npos);
     EXPECT_NE(svgText.find(">100k<"), std::string::npos);
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), QSize(800, 500), &error));
-    const std::string pdf = ReadFile(dir / "plot.pdf");
-    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
-    EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+    // A PDF is a page of paper, landscape, whatever the size: A4 unless Letter is asked for.
+    for (const auto& [page, mediaBox] :
+         {std::pair{QPageSize::A4, "/MediaBox [0 0 842"}, {QPageSize::Letter, "/MediaBox [0 0 792"}}) {
+        ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), {.size = QSize(800, 500), .page = page},
+                                      &error));
+        const std::string pdf = ReadFile(dir / "plot.pdf");
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+        EXPECT_NE(pdf.find(mediaBox), std::string::npos);
+    }
 
     // An unknown format writes nothing and leaves a good file as it was.
     WriteBytes(dir / "plot.gif", {'G', 'I', 'F'});
-    EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), QSize(800, 500), &error));
+    EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), {.size = QSize(800, 500)}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadFile(dir / "plot.gif"), "GIF");
-    EXPECT_FALSE(window.ExportPlot(Path("no/such/plot.png"), QSize(800, 500), &error));
+    EXPECT_FALSE(window.ExportPlot(Path("no/such/plot.png"), {.size = QSize(800, 500)}, &error));
 }
 
 TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
