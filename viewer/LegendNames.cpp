@@ -23,15 +23,15 @@ void LegendNames::Fit() {
     QLegend* legend = chart_->legend();
     QList<QLegendMarker*> shown;
     for (QLegendMarker* marker : legend->markers()) {
-        if (marker->isVisible() && marker->series() != nullptr) shown.push_back(marker);
+        if (marker->series() != nullptr && marker->series()->isVisible()) shown.push_back(marker);
     }
     if (shown.isEmpty()) return;
     // Each entry takes a square marker as high as the text and some space around it.
     const QFontMetrics metrics(legend->font());
     const QMargins margins = chart_->margins();
-    const double room = chart_->size().width() - margins.left() - margins.right() - 16;
-    const int each =
-        static_cast<int>(room / shown.size()) - metrics.height() - 3 * metrics.averageCharWidth();
+    const double room = chart_->size().width() - margins.left() - margins.right() - 24;
+    const int each = static_cast<int>(room / shown.size()) - metrics.height() -
+                     6 * metrics.averageCharWidth();
     for (QLegendMarker* marker : shown) {
         const QString label = NameElider::Elided(marker->series()->name(), legend->font(), each);
         if (marker->label() != label) marker->setLabel(label);
@@ -51,7 +51,7 @@ bool LegendNames::eventFilter(QObject* watched, QEvent* event) {
         if (text == nullptr || !legend->isAncestorOf(text)) continue;
         QStringList names;
         for (QLegendMarker* marker : legend->markers()) {
-            if (marker->isVisible() && marker->series() != nullptr &&
+            if (marker->series() != nullptr && marker->series()->isVisible() &&
                 marker->label() == text->toPlainText()) {
                 names.push_back(marker->series()->name());
             }

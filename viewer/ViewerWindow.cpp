@@ -56,7 +56,7 @@ const char kBandToKey[] = "viewer/bandTo";
 const char kCarrierKey[] = "viewer/carrier";
 
 // Room for a trace's name in the note on the plot, pixels.
-constexpr int kNoteNameWidth = 240;
+constexpr int kNoteNameWidth = 180;
 
 // Colours that stay apart on white and in print.
 constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,

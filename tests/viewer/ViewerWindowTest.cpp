@@ -11,14 +11,20 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QHelpEvent>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -402,6 +408,166 @@ TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
     EXPECT_EQ(row[11], QString());  // 1 Hz lies outside the trace
     EXPECT_EQ(row[14].toStdString(), FiguresWriter::Number(*TraceFigures::LevelAt(wide, 1e3)));
     EXPECT_TRUE(lines[2].startsWith(Path("Narrow.LPT") + QStringLiteral(",25,")));
+}
+
+TEST_F(ViewerWindowTest, TraceOpenAlreadyIsNotAddedAgainByAnyName) {
+    ASSERT_TRUE(window.OpenFiles({Path("wide.lpt")}));
+    const std::string link = dir / "link.lpt";
+    std::filesystem::create_symlink(dir / "wide.lpt", link);
+    // The same file by another spelling, by a link, and twice in one list: only Narrow is new.
+    ASSERT_TRUE(window.OpenFiles({QString::fromStdString(dir / ".") + QStringLiteral("/wide.lpt"),
+                                  QString::fromStdString(link), Path("Narrow.LPT"),
+                                  Path("Narrow.LPT")}));
+    ASSERT_EQ(window.TraceCount(), 2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - wide.lpt, Narrow.LPT"));
+    EXPECT_EQ(window.Chart()->TraceCount(), 2);
+    EXPECT_EQ(window.Panel()->TraceCount(), 2);
+    EXPECT_NE(window.Chart()->Series(0)->color(), window.Chart()->Series(1)->color());
+
+    ASSERT_TRUE(window.OpenFiles({Path("wide.lpt")}));
+    EXPECT_EQ(window.TraceCount(), 2);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("wide.lpt")));
+}
+
+TEST_F(ViewerWindowTest, EachTracesFiguresGiveTheBandTheyWereTakenOver) {
+    OpenBoth();
+    FiguresPanel& panel = *window.Panel();
+    TraceChartView& chart = *window.Chart();
+    const QColor wideColor = chart.Series(0)->color(), narrowColor = chart.Series(1)->color();
+    // Wider than the narrow trace: each takes the band within its own span.
+    panel.SetBandText(QStringLiteral("100"), QStringLiteral("1 MHz"));
+    EXPECT_EQ(panel.FigureText(0, "band"), QStringLiteral("100 Hz \u2013 1 MHz"));
+    EXPECT_EQ(panel.FigureText(1, "band"), QStringLiteral("1 kHz \u2013 100 kHz"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(chart.Note().contains(panel.FigureText(i, "band").toHtmlEscaped())) << i;
+    }
+    using Band = TraceChartView::ShadedBand;
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{100, 1e6, wideColor}, {1e3, 1e5, narrowColor}}));
+
+    // Within both: one band, shaded once.
+    panel.SetBandText(QStringLiteral("2k"), QStringLiteral("50k"));
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{2e3, 5e4, QColor()}}));
+    // A hidden trace's band goes with it.
+    panel.SetBandText(QStringLiteral("100"), QStringLiteral("1M"));
+    window.SetTraceVisible(0, false);
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{1e3, 1e5, QColor()}}));
+    window.SetTraceVisible(0, true);
+    // A band outside a trace gives it none, and the note says why.
+    panel.SetBandText(QStringLiteral("200k"), QStringLiteral("1M"));
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{2e5, 1e6, QColor()}}));
+    EXPECT_TRUE(chart.Note().contains(panel.FigureText(1, "band").toHtmlEscaped()));
+    // With a carrier and no band, the figures span each trace and nothing is shaded.
+    panel.SetBandText(QString(), QString());
+    panel.SetCarrierText(QStringLiteral("100M"));
+    EXPECT_TRUE(chart.Bands().empty());
+    EXPECT_TRUE(chart.Note().contains(QStringLiteral("10 Hz \u2013 10 MHz")));
+}
+
+TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips) {
+    const QString names[] = {QStringLiteral("LO1_2400MHz_+25C_board-A_run01.lpt"),
+                             QStringLiteral("LO1_2400MHz_+25C_board-A_run02.lpt")};
+    for (const QString& name : names) {
+        TraceBuilder().Block({.points = wide}).Write(dir / name.toStdString());
+    }
+    window.resize(760, 560);
+    ASSERT_TRUE(window.OpenFiles({Path("LO1_2400MHz_+25C_board-A_run01.lpt"),
+                                  Path("LO1_2400MHz_+25C_board-A_run02.lpt")}));
+    QApplication::processEvents();
+
+    // The legend: the ends that differ stay; the series keep their names.
+    QLegend* legend = window.Chart()->chart()->legend();
+    const QList<QLegendMarker*> markers = legend->markers();
+    ASSERT_EQ(markers.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(markers[i]->label().contains(QStringLiteral("\u2026")));
+        EXPECT_TRUE(markers[i]->label().endsWith(names[i].right(9))) << markers[i]->label().toStdString();
+        EXPECT_EQ(window.Chart()->Series(i)->name(), names[i]);
+    }
+    // Qt itself shortens no label further.
+    for (QGraphicsItem* item : window.Chart()->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text != nullptr && legend->isAncestorOf(text)) {
+            EXPECT_FALSE(text->toPlainText().endsWith(QStringLiteral("...")));
+            // The whole name over the entry.
+            const QPoint at = window.Chart()->mapFromScene(text->sceneBoundingRect().center());
+            QHelpEvent help(QEvent::ToolTip, at, window.Chart()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(window.Chart()->viewport(), &help);
+            EXPECT_TRUE(QToolTip::text() == names[0] || QToolTip::text() == names[1])
+                << QToolTip::text().toStdString();
+        }
+    }
+
+    // The panel: names shortened alike, whole in the tooltip, and the Remove buttons in sight.
+    const QList<QCheckBox*> shown = window.Panel()->findChildren<QCheckBox*>();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0]->text(), shown[1]->text());
+    auto* scroll = qobject_cast<QScrollArea*>(window.Panel()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const QRect visible = scroll->viewport()->rect();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(shown[i]->toolTip(), names[i]);
+        EXPECT_TRUE(shown[i]->text().endsWith(QStringLiteral("01.lpt")) ||
+                    shown[i]->text().endsWith(QStringLiteral("02.lpt")));
+    }
+    for (QWidget* widget : window.Panel()->findChildren<QWidget*>()) {
+        if (qobject_cast<QToolButton*>(widget) == nullptr && qobject_cast<QLineEdit*>(widget) == nullptr)
+            continue;
+        const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+        EXPECT_LE(at.right(), visible.right()) << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(ViewerWindowTest, NothingToExportWhileNothingIsOpen) {
+    EXPECT_FALSE(window.windowIcon().isNull());
+    QAction* plot = window.Action(QStringLiteral("Export Plot"));
+    QAction* figures = window.Action(QStringLiteral("Export Figures"));
+    EXPECT_FALSE(plot->isEnabled());
+    EXPECT_FALSE(figures->isEnabled());
+    QString error;
+    EXPECT_FALSE(window.ExportFigures(Path("none.csv"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("none.csv")));
+
+    OpenBoth();
+    EXPECT_TRUE(plot->isEnabled());
+    EXPECT_TRUE(figures->isEnabled());
+    EXPECT_EQ(window.SuggestedName(QStringLiteral(".png")), QStringLiteral("wide.png"));
+    window.RemoveTrace(0);
+    window.RemoveTrace(0);
+    EXPECT_FALSE(plot->isEnabled());
+    EXPECT_FALSE(figures->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, BandAndCarrierAreKeptFromOneStartToTheNext) {
+    window.Panel()->SetBandText(QStringLiteral("1 kHz"), QStringLiteral("1M"));
+    window.Panel()->SetCarrierText(QStringLiteral("2.4G"));
+    window.close();
+    ViewerWindow next;
+    EXPECT_EQ(next.Panel()->FromField()->text(), QStringLiteral("1 kHz"));
+    EXPECT_EQ(next.Panel()->ToField()->text(), QStringLiteral("1M"));
+    EXPECT_EQ(next.Panel()->CarrierField()->text(), QStringLiteral("2.4G"));
+}
+
+TEST_F(ViewerWindowTest, CrosshairReadoutLeavesTheCurvesNearThePointerInSight) {
+    OpenBoth();
+    TraceChartView& chart = *window.Chart();
+    for (double hz : {30.0, 300.0, 2e3, 5e3, 3e4, 2e5, 3e6}) {
+        const double level = *TraceFigures::LevelAt(wide, hz);
+        chart.MoveCrosshair(chart.ViewportPoint(hz, level));
+        const QRect box = chart.ReadoutRect();
+        ASSERT_FALSE(box.isEmpty()) << hz;
+        // Every pixel column the box spans: the shown curves pass outside it.
+        const double x2 = chart.ViewportPoint(1e2, level).x(), x6 = chart.ViewportPoint(1e6, level).x();
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double at = std::pow(10.0, 2 + 4 * (x - x2) / (x6 - x2));
+            for (const std::vector<TracePoint>* points : {&wide, &narrow}) {
+                const std::optional<double> y = TraceFigures::LevelAt(*points, at);
+                if (!y) continue;
+                EXPECT_FALSE(box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
+                    << "at " << hz << " Hz, column " << x;
+            }
+        }
+    }
 }
 
 TEST_F(ViewerWindowTest, DroppedTracesOpen) {
