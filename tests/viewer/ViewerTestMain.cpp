@@ -4,6 +4,17 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace {
+
+// Each test starts as on a first run: the viewer's settings from the tests before are gone.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        QSettings(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view")).clear();
+    }
+};
+
+}  // namespace
+
 // The viewer's suites run on the offscreen platform unless told otherwise, and keep their
 // settings in a folder of their own that goes with the run, never in the user's.
 int main(int argc, char** argv) {
@@ -19,5 +30,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorrel"));
     QApplication::setApplicationName(QStringLiteral("quorrel-view-tests"));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSettings);
     return RUN_ALL_TESTS();
 }

@@ -16,7 +16,6 @@
 #include <QLegendMarker>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
@@ -39,11 +38,6 @@
 #include "ViewerWindow.h"
 
 namespace {
-
-// Clears the viewer's settings, so that each window starts as on a first run.
-struct FreshSettings {
-    FreshSettings() { QSettings(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view")).clear(); }
-};
 
 // Two traces and a text file that carries the trace extension.
 class ViewerWindowTest : public ::testing::Test {
@@ -69,7 +63,6 @@ protected:
 
     TempDir dir;
     std::vector<TracePoint> wide, narrow;
-    FreshSettings fresh;
     ViewerWindow window;
 };
 
@@ -558,16 +551,46 @@ TEST_F(ViewerWindowTest, CrosshairReadoutLeavesTheCurvesNearThePointerInSight) {
         ASSERT_FALSE(box.isEmpty()) << hz;
         // Every pixel column the box spans: the shown curves pass outside it.
         const double x2 = chart.ViewportPoint(1e2, level).x(), x6 = chart.ViewportPoint(1e6, level).x();
+        int covered = 0;
         for (int x = box.left(); x <= box.right(); ++x) {
             const double at = std::pow(10.0, 2 + 4 * (x - x2) / (x6 - x2));
             for (const std::vector<TracePoint>* points : {&wide, &narrow}) {
                 const std::optional<double> y = TraceFigures::LevelAt(*points, at);
-                if (!y) continue;
-                EXPECT_FALSE(box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
-                    << "at " << hz << " Hz, column " << x;
+                if (y && box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
+                    ++covered;
             }
         }
+        EXPECT_EQ(covered, 0) << "pointer at " << hz << " Hz";
     }
+}
+
+TEST_F(ViewerWindowTest, LargeExportIsTheBaseExportEnlarged) {
+    // Text, lines and layout grow with the size: a PNG 2.5 times the base size, brought back
+    // down, is the base-size PNG up to the smoothing.
+    OpenBoth();
+    window.Panel()->SetBandText(QStringLiteral("1k"), QStringLiteral("100k"));
+    QString error;
+    ASSERT_TRUE(window.ExportPlot(Path("base.png"), {.size = QSize(1200, 750)}, &error));
+    ASSERT_TRUE(window.ExportPlot(Path("large.png"), {.size = QSize(3000, 1875)}, &error));
+    const QImage base = QImage(Path("base.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage large = QImage(Path("large.png"))
+                             .scaled(base.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    int dark = 0, differing = 0;
+    for (int y = 0; y < base.height(); ++y) {
+        for (int x = 0; x < base.width(); ++x) {
+            const int a = qGray(base.pixel(x, y)), b = qGray(large.pixel(x, y));
+            if (a < 128) ++dark;
+            if (std::abs(a - b) > 96) ++differing;
+        }
+    }
+    EXPECT_GT(dark, 1000);
+    EXPECT_LT(differing, dark / 10) << differing << " of " << dark;
+
+    // A title stands over the plot in the export only.
+    ASSERT_TRUE(window.ExportPlot(Path("titled.svg"), {.size = QSize(1200, 750), .title = "Board A, run 1"}, &error));
+    EXPECT_NE(ReadFile(dir / "titled.svg").find(">Board A, run 1<"), std::string::npos);
+    EXPECT_TRUE(window.Chart()->chart()->title().isEmpty());
 }
 
 TEST_F(ViewerWindowTest, DroppedTracesOpen) {
