@@ -58,7 +58,7 @@ std::optional<double> FrequencyNotation::Parse(std::string_view text, Unit unit)
 }
 
 std::optional<std::pair<double, double>> FrequencyNotation::ParseEdges(std::string_view text,
-                                                                      Unit unit) {
+                                                                       Unit unit) {
     const std::size_t colon = text.find(':');
     if (colon == text.npos) return std::nullopt;
     const std::optional<double> from = Parse(text.substr(0, colon), unit);

@@ -19,8 +19,8 @@ std::optional<std::pair<double, double>> ParseBand(const QString& text) {
     if (colon < 0) return std::nullopt;
     const QString edges =
         text.left(colon).trimmed() + QLatin1Char(':') + text.mid(colon + 1).trimmed();
-    const auto band = FrequencyNotation::ParseEdges(edges.toStdString(),
-                                                    FrequencyNotation::Unit::Optional);
+    const auto band =
+        FrequencyNotation::ParseEdges(edges.toStdString(), FrequencyNotation::Unit::Optional);
     if (!band || !(band->first < band->second)) return std::nullopt;
     return band;
 }

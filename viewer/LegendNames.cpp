@@ -30,8 +30,8 @@ void LegendNames::Fit() {
     const QFontMetrics metrics(legend->font());
     const QMargins margins = chart_->margins();
     const double room = chart_->size().width() - margins.left() - margins.right() - 24;
-    const int each = static_cast<int>(room / shown.size()) - metrics.height() -
-                     6 * metrics.averageCharWidth();
+    const int each =
+        static_cast<int>(room / shown.size()) - metrics.height() - 6 * metrics.averageCharWidth();
     for (QLegendMarker* marker : shown) {
         const QString label = NameElider::Elided(marker->series()->name(), legend->font(), each);
         if (marker->label() != label) marker->setLabel(label);

@@ -32,9 +32,9 @@ NameElider::NameElider(QWidget* widget, const QString& name)
 }
 
 bool NameElider::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget_ && (event->type() == QEvent::Resize ||
-                               event->type() == QEvent::FontChange ||
-                               event->type() == QEvent::StyleChange)) {
+    if (watched == widget_ &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+         event->type() == QEvent::StyleChange)) {
         Fit();
     }
     return QObject::eventFilter(watched, event);

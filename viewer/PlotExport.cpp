@@ -8,9 +8,9 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QImage>
-#include <QPageSize>
 #include <QLegend>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSvgGenerator>
@@ -181,10 +181,10 @@ bool Write(QChart& chart, const QString& path, const Options& options, QString* 
         pdf.setTitle(title);
         pdf.setCreator(QString::fromLatin1(kTitle));
         pdf.setResolution(96);
-        pdf.setPageLayout(QPageLayout(QPageSize(options.page), QPageLayout::Landscape,
-                                      QMarginsF(kPageMarginMm, kPageMarginMm, kPageMarginMm,
-                                                kPageMarginMm),
-                                      QPageLayout::Millimeter));
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(options.page), QPageLayout::Landscape,
+                        QMarginsF(kPageMarginMm, kPageMarginMm, kPageMarginMm, kPageMarginMm),
+                        QPageLayout::Millimeter));
         const QSizeF page(pdf.width(), pdf.height());
         drawn = Render(chart, page, QRectF(QPointF(0, 0), page), options.title,
                        [&](QPainter& painter) { return painter.begin(&pdf); });

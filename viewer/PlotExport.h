@@ -17,9 +17,9 @@ namespace PlotExport {
 inline constexpr QSize kBaseSize{1200, 750};
 
 struct Options {
-    QSize size = kBaseSize;  // PNG and SVG, pixels
+    QSize size = kBaseSize;                      // PNG and SVG, pixels
     QPageSize::PageSizeId page = QPageSize::A4;  // PDF: a page of paper, landscape
-    QString title{};  // over the plot, none when empty
+    QString title{};                             // over the plot, none when empty
 };
 
 bool Write(QChart& chart, const QString& path, const Options& options, QString* error);

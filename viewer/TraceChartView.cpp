@@ -496,7 +496,8 @@ void TraceChartView::UpdateBand() {
     for (std::size_t i = 0; i < bands_.size(); ++i) {
         const ShadedBand& band = bands_[i];
         QGraphicsRectItem* item = bandItems_[i];
-        const double from = band.fromHz > 0 ? std::max(std::log10(band.fromHz), logFrom_) : logFrom_;
+        const double from =
+            band.fromHz > 0 ? std::max(std::log10(band.fromHz), logFrom_) : logFrom_;
         const double to = std::min(std::log10(band.toHz), logTo_);
         if (!(band.toHz > band.fromHz) || !(from < to)) {
             item->hide();
@@ -587,23 +588,26 @@ QPointF TraceChartView::ReadoutCorner(const QPointF& at, const QSizeF& size) con
     // Beside the pointer, on the side where the shown curves cover the least of the box, and
     // not over the note; the first side wins a tie, so the box stays put as the pointer moves.
     const QRectF plot = chart()->plotArea();
-    const QRectF note = noteBox_->isVisible() ? noteBox_->mapRectToParent(noteBox_->rect()) : QRectF();
+    const QRectF note =
+        noteBox_->isVisible() ? noteBox_->mapRectToParent(noteBox_->rect()) : QRectF();
     constexpr double kGap = 16;
-    const QPointF corners[] = {at + QPointF(kGap, kGap),
-                               at + QPointF(kGap, -kGap - size.height()),
+    const QPointF corners[] = {at + QPointF(kGap, kGap), at + QPointF(kGap, -kGap - size.height()),
                                at + QPointF(-kGap - size.width(), -kGap - size.height()),
                                at + QPointF(-kGap - size.width(), kGap)};
     QPointF best = corners[0];
     double bestCost = HUGE_VAL;
     for (QPointF corner : corners) {
-        corner.setX(std::clamp(corner.x(), plot.left(), std::max(plot.left(), plot.right() - size.width())));
-        corner.setY(std::clamp(corner.y(), plot.top(), std::max(plot.top(), plot.bottom() - size.height())));
+        corner.setX(std::clamp(corner.x(), plot.left(),
+                               std::max(plot.left(), plot.right() - size.width())));
+        corner.setY(std::clamp(corner.y(), plot.top(),
+                               std::max(plot.top(), plot.bottom() - size.height())));
         const QRectF box(corner, size);
         // A box pushed back over the pointer hides what is under it.
         double cost = box.adjusted(-4, -4, 4, 4).contains(at) ? 1e6 : 0;
         if (!note.isNull()) cost += 1e3 * box.intersected(note).width();
         // The box in the plot's values, where the curves' points are.
-        const QRectF values = QRectF(PlotValue(box.topLeft()), PlotValue(box.bottomRight())).normalized();
+        const QRectF values =
+            QRectF(PlotValue(box.topLeft()), PlotValue(box.bottomRight())).normalized();
         const QLineF edges[] = {{values.topLeft(), values.topRight()},
                                 {values.topRight(), values.bottomRight()},
                                 {values.bottomRight(), values.bottomLeft()},

@@ -113,7 +113,8 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
     }
     const bool pdf = PlotExport::IsPdf(line.exportPath);
     if (sized && (line.exportPath.isEmpty() || pdf)) {
-        return fail(QStringLiteral("--size goes with --export to a PNG or SVG; a PDF takes --page"));
+        return fail(
+            QStringLiteral("--size goes with --export to a PNG or SVG; a PDF takes --page"));
     }
     if (paged && !pdf) return fail(QStringLiteral("--page goes with --export to a PDF"));
     if (titled && line.exportPath.isEmpty())

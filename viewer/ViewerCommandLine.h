@@ -19,9 +19,9 @@ public:
     static const char* Usage();
 
     Action action = Action::Run;
-    QString error;       // for UsageError: one line
-    QString exportPath;  // empty: the window
-    PlotExport::Options plot;  // size, page and title of the export
+    QString error;                      // for UsageError: one line
+    QString exportPath;                 // empty: the window
+    PlotExport::Options plot;           // size, page and title of the export
     QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
     QStringList traces;
 };

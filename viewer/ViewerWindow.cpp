@@ -1,9 +1,9 @@
 #include "ViewerWindow.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -153,7 +153,8 @@ std::optional<PlotExport::Options> AskExportOptions(QWidget* parent, const QStri
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     options.title = title->text().trimmed();
     if (width != nullptr) options.size = QSize(width->value(), height->value());
-    if (page != nullptr) options.page = static_cast<QPageSize::PageSizeId>(page->currentData().toInt());
+    if (page != nullptr)
+        options.page = static_cast<QPageSize::PageSizeId>(page->currentData().toInt());
     return options;
 }
 

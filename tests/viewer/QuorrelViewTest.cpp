@@ -79,7 +79,7 @@ TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
         {"--export", Path("c.png"), "--band", "1k", Path("run1.lpt")},     // no F2
         {"--export", Path("c.png"), "--carrier", "1m", Path("run1.lpt")},  // no such suffix
         {"--export", Path("c.png"), "--size", "10x10", Path("run1.lpt")},
-        {"--export", Path("c.png"), "--spot", "1k", Path("run1.lpt")},  // not an option here
+        {"--export", Path("c.png"), "--spot", "1k", Path("run1.lpt")},       // not an option here
         {"--export", Path("c.pdf"), "--size", "800x600", Path("run1.lpt")},  // a page instead
         {"--export", Path("c.png"), "--page", "A4", Path("run1.lpt")},       // for a PDF only
         {"--export", Path("c.pdf"), "--page", "A3", Path("run1.lpt")},

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
@@ -124,7 +124,8 @@ TEST_F(ViewerDialogsTest, OpenAndExportKeepTheirFoldersApartAndExportsSuggestANa
         .FileDialog(out, QStringLiteral("B.pdf"),
                     [&](QFileDialog& dialog) {
                         started = dialog.directory().absolutePath();
-                        suggested = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                        suggested =
+                            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
                     })
         .Expect(
             QStringLiteral("the export's title and page"),
@@ -132,7 +133,8 @@ TEST_F(ViewerDialogsTest, OpenAndExportKeepTheirFoldersApartAndExportsSuggestANa
             [](QWidget* w) {
                 w->findChild<QLineEdit*>(QStringLiteral("title"))->setText(QStringLiteral("Run B"));
                 auto* page = w->findChild<QComboBox*>();
-                page->setCurrentIndex(page->findText(QStringLiteral("Letter"), Qt::MatchStartsWith));
+                page->setCurrentIndex(
+                    page->findText(QStringLiteral("Letter"), Qt::MatchStartsWith));
                 w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             });
     window.Action(QStringLiteral("Export Plot"))->trigger();
@@ -148,7 +150,8 @@ TEST_F(ViewerDialogsTest, OpenAndExportKeepTheirFoldersApartAndExportsSuggestANa
     // Each dialog goes back to its own folder.
     QString openStarted, figuresStarted, figuresSuggested;
     ModalDriver again;
-    again.CancelFileDialog([&](QFileDialog& dialog) { openStarted = dialog.directory().absolutePath(); });
+    again.CancelFileDialog(
+        [&](QFileDialog& dialog) { openStarted = dialog.directory().absolutePath(); });
     window.Action(QStringLiteral("Open"))->trigger();
     ExpectDone(again);
     ModalDriver figures;

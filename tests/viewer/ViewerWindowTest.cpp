@@ -8,19 +8,19 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
-#include <QImage>
-#include <QLineEdit>
-#include <QLineSeries>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineEdit>
+#include <QLineSeries>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
@@ -359,10 +359,10 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     EXPECT_NE(svgText.find(">100k<"), std::string::npos);
 
     // A PDF is a page of paper, landscape, whatever the size: A4 unless Letter is asked for.
-    for (const auto& [page, mediaBox] :
-         {std::pair{QPageSize::A4, "/MediaBox [0 0 842"}, {QPageSize::Letter, "/MediaBox [0 0 792"}}) {
-        ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), {.size = QSize(800, 500), .page = page},
-                                      &error));
+    for (const auto& [page, mediaBox] : {std::pair{QPageSize::A4, "/MediaBox [0 0 842"},
+                                         {QPageSize::Letter, "/MediaBox [0 0 792"}}) {
+        ASSERT_TRUE(
+            window.ExportPlot(Path("plot.pdf"), {.size = QSize(800, 500), .page = page}, &error));
         const std::string pdf = ReadFile(dir / "plot.pdf");
         EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
         EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
@@ -408,9 +408,9 @@ TEST_F(ViewerWindowTest, TraceOpenAlreadyIsNotAddedAgainByAnyName) {
     const std::string link = dir / "link.lpt";
     std::filesystem::create_symlink(dir / "wide.lpt", link);
     // The same file by another spelling, by a link, and twice in one list: only Narrow is new.
-    ASSERT_TRUE(window.OpenFiles({QString::fromStdString(dir / ".") + QStringLiteral("/wide.lpt"),
-                                  QString::fromStdString(link), Path("Narrow.LPT"),
-                                  Path("Narrow.LPT")}));
+    ASSERT_TRUE(
+        window.OpenFiles({QString::fromStdString(dir / ".") + QStringLiteral("/wide.lpt"),
+                          QString::fromStdString(link), Path("Narrow.LPT"), Path("Narrow.LPT")}));
     ASSERT_EQ(window.TraceCount(), 2);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - wide.lpt, Narrow.LPT"));
     EXPECT_EQ(window.Chart()->TraceCount(), 2);
@@ -463,8 +463,8 @@ TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips
         TraceBuilder().Block({.points = wide}).Write(dir / name.toStdString());
     }
     window.resize(760, 560);
-    ASSERT_TRUE(window.OpenFiles({Path("LO1_2400MHz_+25C_board-A_run01.lpt"),
-                                  Path("LO1_2400MHz_+25C_board-A_run02.lpt")}));
+    ASSERT_TRUE(window.OpenFiles(
+        {Path("LO1_2400MHz_+25C_board-A_run01.lpt"), Path("LO1_2400MHz_+25C_board-A_run02.lpt")}));
     QApplication::processEvents();
 
     // The legend: the ends that differ stay; the series keep their names.
@@ -473,7 +473,8 @@ TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips
     ASSERT_EQ(markers.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(markers[i]->label().contains(QStringLiteral("\u2026")));
-        EXPECT_TRUE(markers[i]->label().endsWith(names[i].right(9))) << markers[i]->label().toStdString();
+        EXPECT_TRUE(markers[i]->label().endsWith(names[i].right(9)))
+            << markers[i]->label().toStdString();
         EXPECT_EQ(window.Chart()->Series(i)->name(), names[i]);
     }
     // Qt itself shortens no label further.
@@ -503,7 +504,8 @@ TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips
                     shown[i]->text().endsWith(QStringLiteral("02.lpt")));
     }
     for (QWidget* widget : window.Panel()->findChildren<QWidget*>()) {
-        if (qobject_cast<QToolButton*>(widget) == nullptr && qobject_cast<QLineEdit*>(widget) == nullptr)
+        if (qobject_cast<QToolButton*>(widget) == nullptr &&
+            qobject_cast<QLineEdit*>(widget) == nullptr)
             continue;
         const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
         EXPECT_LE(at.right(), visible.right()) << widget->objectName().toStdString();
@@ -550,13 +552,15 @@ TEST_F(ViewerWindowTest, CrosshairReadoutLeavesTheCurvesNearThePointerInSight) {
         const QRect box = chart.ReadoutRect();
         ASSERT_FALSE(box.isEmpty()) << hz;
         // Every pixel column the box spans: the shown curves pass outside it.
-        const double x2 = chart.ViewportPoint(1e2, level).x(), x6 = chart.ViewportPoint(1e6, level).x();
+        const double x2 = chart.ViewportPoint(1e2, level).x(),
+                     x6 = chart.ViewportPoint(1e6, level).x();
         int covered = 0;
         for (int x = box.left(); x <= box.right(); ++x) {
             const double at = std::pow(10.0, 2 + 4 * (x - x2) / (x6 - x2));
             for (const std::vector<TracePoint>* points : {&wide, &narrow}) {
                 const std::optional<double> y = TraceFigures::LevelAt(*points, at);
-                if (y && box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
+                if (y &&
+                    box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
                     ++covered;
             }
         }
@@ -588,7 +592,8 @@ TEST_F(ViewerWindowTest, LargeExportIsTheBaseExportEnlarged) {
     EXPECT_LT(differing, dark / 10) << differing << " of " << dark;
 
     // A title stands over the plot in the export only.
-    ASSERT_TRUE(window.ExportPlot(Path("titled.svg"), {.size = QSize(1200, 750), .title = "Board A, run 1"}, &error));
+    ASSERT_TRUE(window.ExportPlot(Path("titled.svg"),
+                                  {.size = QSize(1200, 750), .title = "Board A, run 1"}, &error));
     EXPECT_NE(ReadFile(dir / "titled.svg").find(">Board A, run 1<"), std::string::npos);
     EXPECT_TRUE(window.Chart()->chart()->title().isEmpty());
 }
