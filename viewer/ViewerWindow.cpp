@@ -116,12 +116,12 @@ std::optional<PlotExport::Options> AskExportOptions(QWidget* parent, const QStri
     title->setObjectName(QStringLiteral("title"));
     title->setPlaceholderText(QStringLiteral("none"));
     form->addRow(QStringLiteral("&Title:"), title);
-    const bool png =
-        QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0;
-    auto* width = new QSpinBox(&dialog);
-    auto* height = new QSpinBox(&dialog);
-    auto* page = new QComboBox(&dialog);
-    if (png) {
+    QSpinBox* width = nullptr;
+    QSpinBox* height = nullptr;
+    QComboBox* page = nullptr;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0) {
+        width = new QSpinBox(&dialog);
+        height = new QSpinBox(&dialog);
         for (QSpinBox* box : {width, height}) {
             box->setRange(16, 20000);
             box->setSuffix(QStringLiteral(" px"));
@@ -130,21 +130,12 @@ std::optional<PlotExport::Options> AskExportOptions(QWidget* parent, const QStri
         height->setValue(options.size.height());
         form->addRow(QStringLiteral("&Width:"), width);
         form->addRow(QStringLiteral("&Height:"), height);
-    } else {
-        width->hide();
-        height->hide();
-        delete width;
-        delete height;
-        width = height = nullptr;
-    }
-    if (PlotExport::IsPdf(path)) {
+    } else if (PlotExport::IsPdf(path)) {
+        page = new QComboBox(&dialog);
         page->addItem(QStringLiteral("A4, landscape"), static_cast<int>(QPageSize::A4));
         page->addItem(QStringLiteral("Letter, landscape"), static_cast<int>(QPageSize::Letter));
         page->setCurrentIndex(page->findData(static_cast<int>(options.page)));
         form->addRow(QStringLiteral("&Page:"), page);
-    } else {
-        delete page;
-        page = nullptr;
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
