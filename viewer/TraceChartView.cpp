@@ -20,6 +20,7 @@
 
 #include "ColumnReduction.h"
 #include "FrequencyText.h"
+#include "NameElider.h"
 #include "TraceFigures.h"
 #include "VectorState.h"
 
@@ -33,6 +34,9 @@ constexpr double kSmallestSpan = 1e-4;  // decades
 constexpr qreal kBandZ = 1.5;
 constexpr qreal kNoteZ = 15;
 constexpr qreal kCrosshairZ = 20;
+
+// Room for a trace's name in the crosshair's readout box, pixels; the status bar has it whole.
+constexpr int kReadoutNameWidth = 200;
 
 const QColor kMajorGrid(0xb4, 0xb4, 0xb4);
 const QColor kMinorGrid(0xe6, 0xe6, 0xe6);
@@ -572,9 +576,11 @@ void TraceChartView::PlaceCrosshair() {
                    QStringLiteral("</b>");
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        html += QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
-                    .arg(curves_[i].color.name(), curves_[i].name.toHtmlEscaped(),
-                         LevelText(readout_->levels[i]));
+        html +=
+            QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
+                .arg(curves_[i].color.name(),
+                     NameElider::Elided(curves_[i].name, font(), kReadoutNameWidth).toHtmlEscaped(),
+                     LevelText(readout_->levels[i]));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();

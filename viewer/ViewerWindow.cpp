@@ -56,7 +56,7 @@ const char kBandToKey[] = "viewer/bandTo";
 const char kCarrierKey[] = "viewer/carrier";
 
 // Room for a trace's name in the note on the plot, pixels.
-constexpr int kNoteNameWidth = 180;
+constexpr int kNoteNameWidth = 160;
 
 // Colours that stay apart on white and in print.
 constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
@@ -333,36 +333,47 @@ void ViewerWindow::UpdateNote() {
         return QStringLiteral("<td style=\"padding: 0 6px\">") + text.toHtmlEscaped() +
                QStringLiteral("</td>");
     };
-    // Each trace's figures with the band they were taken over: the band typed, clipped to the
-    // trace.
+    // Each trace's figures with the band they were taken over, the band typed clipped to the
+    // trace: in the heading when the shown traces share it, else in a column of its own.
+    std::vector<int> shown;
+    QStringList bands;
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (!chart_->TraceVisible(i)) continue;
+        shown.push_back(i);
+        const QString band = panel_->FigureText(i, QStringLiteral("band"));
+        if (!bands.contains(band)) bands.push_back(band);
+    }
+    const bool shared = bands.size() == 1 && !bands.front().startsWith(QStringLiteral("\u2014"));
     QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>Figures");
+    if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
     if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
         html += QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
     }
     html += QStringLiteral("</b></td></tr><tr><td></td>");
-    for (const char* heading : {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"}) {
-        html += cell(QString::fromUtf8(heading));
+    QStringList figures = {"band", "integrated", "phase", "jitter", "fm"};
+    QStringList headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
+    if (shared) {
+        figures.removeFirst();
+        headings.removeFirst();
     }
+    for (const QString& heading : headings) html += cell(heading);
     html += QStringLiteral("</tr>");
     const QFont font = chart_->font();
-    int rows = 0;
-    for (int i = 0; i < TraceCount(); ++i) {
-        if (!chart_->TraceVisible(i)) continue;
+    for (int i : shown) {
         const Trace& trace = traces_[static_cast<std::size_t>(i)];
         const QString name =
             NameElider::Elided(QFileInfo(trace.path).fileName(), font, kNoteNameWidth);
         html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
                     .arg(trace.color.name(), name.toHtmlEscaped());
-        for (const char* figure : {"band", "integrated", "phase", "jitter", "fm"}) {
-            QString text = panel_->FigureText(i, QString::fromLatin1(figure));
+        for (const QString& figure : figures) {
+            QString text = panel_->FigureText(i, figure);
             if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
             html += cell(text);
         }
         html += QStringLiteral("</tr>");
-        ++rows;
     }
     html += QStringLiteral("</table>");
-    chart_->SetNote(rows > 0 ? html : QString());
+    chart_->SetNote(shown.empty() ? QString() : html);
 }
 
 void ViewerWindow::UpdateBands() {
