@@ -29,6 +29,7 @@ QString Hz(double hz) {
 QLabel* Value(QWidget* parent) {
     auto* label = new QLabel(kNone, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);  // a narrow panel breaks a long figure rather than cutting it
     return label;
 }
 

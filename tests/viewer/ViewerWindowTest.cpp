@@ -16,6 +16,7 @@
 #include <QLineSeries>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
@@ -497,19 +498,29 @@ TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips
     EXPECT_NE(shown[0]->text(), shown[1]->text());
     auto* scroll = qobject_cast<QScrollArea*>(window.Panel()->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
-    const QRect visible = scroll->viewport()->rect();
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(shown[i]->toolTip(), names[i]);
         EXPECT_TRUE(shown[i]->text().endsWith(QStringLiteral("01.lpt")) ||
                     shown[i]->text().endsWith(QStringLiteral("02.lpt")));
     }
-    for (QWidget* widget : window.Panel()->findChildren<QWidget*>()) {
-        if (qobject_cast<QToolButton*>(widget) == nullptr &&
-            qobject_cast<QLineEdit*>(widget) == nullptr)
-            continue;
-        const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
-        EXPECT_LE(at.right(), visible.right()) << widget->objectName().toStdString();
-    }
+    // At the width it opens with and at the narrowest the splitter gives it, the panel's
+    // buttons, fields and figures stay within what it shows.
+    const auto expectInSight = [&](const char* when) {
+        const QRect visible = scroll->viewport()->rect();
+        EXPECT_LE(window.Panel()->width(), visible.width()) << when;
+        for (QWidget* widget : window.Panel()->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            EXPECT_LE(at.right(), visible.right())
+                << when << ": " << widget->metaObject()->className();
+        }
+    };
+    expectInSight("as opened");
+    auto* splitter = window.findChild<QSplitter*>();
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({5000, 1});
+    QApplication::processEvents();
+    expectInSight("narrowest");
 }
 
 TEST_F(ViewerWindowTest, NothingToExportWhileNothingIsOpen) {
