@@ -14,9 +14,9 @@
 #include "NameElider.h"
 
 LegendNames::LegendNames(QChart* chart, QGraphicsView* view)
-    : QObject(view), chart_(chart), view_(view) {
+    : QObject(view), chart_(chart), view_(view), viewport_(view->viewport()) {
     connect(chart_, &QChart::geometryChanged, this, &LegendNames::Fit);
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 void LegendNames::Fit() {
@@ -39,7 +39,7 @@ void LegendNames::Fit() {
 }
 
 bool LegendNames::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_->viewport() || event->type() != QEvent::ToolTip) {
+    if (event->type() != QEvent::ToolTip || watched != viewport_) {
         return QObject::eventFilter(watched, event);
     }
     const auto* help = static_cast<QHelpEvent*>(event);
@@ -57,7 +57,7 @@ bool LegendNames::eventFilter(QObject* watched, QEvent* event) {
             }
         }
         if (names.isEmpty()) break;
-        QToolTip::showText(help->globalPos(), names.join(QLatin1Char('\n')), view_->viewport());
+        QToolTip::showText(help->globalPos(), names.join(QLatin1Char('\n')), viewport_);
         return true;
     }
     return QObject::eventFilter(watched, event);

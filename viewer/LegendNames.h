@@ -4,6 +4,7 @@
 
 class QChart;
 class QGraphicsView;
+class QWidget;
 
 // The names in a chart's legend, each elided in the middle to its share of the legend's width
 // (the end, where the names of runs differ, stays), and whole in a tooltip over the entry. Each
@@ -24,4 +25,5 @@ protected:
 private:
     QChart* chart_;
     QGraphicsView* view_;
+    QWidget* viewport_;  // the view's, where the pointer asks for tooltips
 };
