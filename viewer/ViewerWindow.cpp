@@ -337,13 +337,16 @@ void ViewerWindow::UpdateNote() {
     // trace: in the heading when the shown traces share it, else in a column of its own.
     std::vector<int> shown;
     QStringList bands;
+    bool usable = true;  // every shown trace has figures over its band
     for (int i = 0; i < TraceCount(); ++i) {
         if (!chart_->TraceVisible(i)) continue;
         shown.push_back(i);
+        const TraceReport& report = panel_->Report(i);
+        usable = usable && !report.error && !report.bands.empty() && !report.bands.front().error;
         const QString band = panel_->FigureText(i, QStringLiteral("band"));
         if (!bands.contains(band)) bands.push_back(band);
     }
-    const bool shared = bands.size() == 1 && !bands.front().startsWith(QStringLiteral("\u2014"));
+    const bool shared = usable && bands.size() == 1;
     QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>Figures");
     if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
     if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {

@@ -450,6 +450,11 @@ TEST_F(ViewerWindowTest, EachTracesFiguresGiveTheBandTheyWereTakenOver) {
     panel.SetBandText(QStringLiteral("200k"), QStringLiteral("1M"));
     EXPECT_EQ(chart.Bands(), (std::vector<Band>{{2e5, 1e6, QColor()}}));
     EXPECT_TRUE(chart.Note().contains(panel.FigureText(1, "band").toHtmlEscaped()));
+    // Outside both: nothing shaded, and the heading names no band.
+    panel.SetBandText(QStringLiteral("20M"), QStringLiteral("30M"));
+    EXPECT_TRUE(chart.Bands().empty());
+    EXPECT_FALSE(chart.Note().contains(QStringLiteral("Figures over")));
+    EXPECT_TRUE(chart.Note().contains(panel.FigureText(0, "band").toHtmlEscaped()));
     // With a carrier and no band, the figures span each trace and nothing is shaded.
     panel.SetBandText(QString(), QString());
     panel.SetCarrierText(QStringLiteral("100M"));
