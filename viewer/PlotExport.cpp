@@ -59,7 +59,11 @@ bool Render(QChart& chart, QSizeF layout, QRectF target, const QString& title,
     if (!title.isEmpty()) {
         QFont font = shownTitleFont;
         font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.3);
+        if (font.pointSizeF() > 0) {
+            font.setPointSizeF(font.pointSizeF() * 1.3);
+        } else {
+            font.setPixelSize(static_cast<int>(font.pixelSize() * 1.3));
+        }
         chart.setTitleFont(font);
         chart.setTitle(title);
     }
