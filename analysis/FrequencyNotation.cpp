@@ -4,7 +4,30 @@
 
 #include "DecimalNumber.h"
 
-std::optional<double> FrequencyNotation::Parse(std::string_view text) {
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// `text` without blanks at its ends.
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> FrequencyNotation::Parse(std::string_view text, Unit unit) {
+    if (unit == Unit::Optional) {
+        text = Trimmed(text);
+        if (text.size() >= 2 && (text[text.size() - 2] == 'H' || text[text.size() - 2] == 'h') &&
+            (text.back() == 'z' || text.back() == 'Z')) {
+            text.remove_suffix(2);
+            text = Trimmed(text);
+        }
+    }
     double scale = 1.0;
     if (!text.empty()) {
         switch (text.back()) {
@@ -20,7 +43,10 @@ std::optional<double> FrequencyNotation::Parse(std::string_view text) {
             default:
                 break;
         }
-        if (scale != 1.0) text.remove_suffix(1);
+        if (scale != 1.0) {
+            text.remove_suffix(1);
+            if (unit == Unit::Optional) text = Trimmed(text);
+        }
     }
     const std::optional<double> number = DecimalNumber::Parse(text);
     if (!number) return std::nullopt;
@@ -29,11 +55,12 @@ std::optional<double> FrequencyNotation::Parse(std::string_view text) {
     return value;
 }
 
-std::optional<std::pair<double, double>> FrequencyNotation::ParseEdges(std::string_view text) {
+std::optional<std::pair<double, double>> FrequencyNotation::ParseEdges(std::string_view text,
+                                                                       Unit unit) {
     const std::size_t colon = text.find(':');
     if (colon == text.npos) return std::nullopt;
-    const std::optional<double> from = Parse(text.substr(0, colon));
-    const std::optional<double> to = Parse(text.substr(colon + 1));
+    const std::optional<double> from = Parse(text.substr(0, colon), unit);
+    const std::optional<double> to = Parse(text.substr(colon + 1), unit);
     if (!from || !to) return std::nullopt;
     return std::make_pair(*from, *to);
 }

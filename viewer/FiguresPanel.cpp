@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "FrequencyText.h"
+#include "NameElider.h"
 #include "VectorState.h"
 
 namespace {
@@ -28,6 +29,7 @@ QString Hz(double hz) {
 QLabel* Value(QWidget* parent) {
     auto* label = new QLabel(kNone, parent);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);  // a narrow panel breaks a long figure rather than cutting it
     return label;
 }
 
@@ -51,8 +53,9 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
     from_->setPlaceholderText(QStringLiteral("first offset"));
     to_->setPlaceholderText(QStringLiteral("last offset"));
     carrier_->setPlaceholderText(QStringLiteral("for the time jitter"));
-    const QString hint =
-        QStringLiteral("Hz; a plain number or one with k, M or G: 12k, 1.875M, 1e6");
+    const QString hint = QStringLiteral(
+        "Hz; a plain number or one with k, M or G, with or without the unit: 12k, 12 kHz, "
+        "1.875M, 1e6");
     for (QLineEdit* field : {from_, to_, carrier_}) {
         field->setToolTip(hint);
         connect(field, &QLineEdit::textChanged, this, &FiguresPanel::FieldsChanged);
@@ -84,13 +87,14 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     auto* header = new QHBoxLayout;
     QPixmap swatch(14, 14);
     swatch.fill(color);
-    entry.shown = new QCheckBox(QFileInfo(path).fileName(), box);
+    entry.shown = new QCheckBox(box);
     entry.shown->setIcon(QIcon(swatch));
     entry.shown->setChecked(true);
-    entry.shown->setToolTip(QStringLiteral("Show or hide this trace on the plot"));
     QFont bold = entry.shown->font();
     bold.setBold(true);
     entry.shown->setFont(bold);
+    // Long names are shortened in the middle, where runs of one set-up seldom differ.
+    NameElider::Show(entry.shown, QFileInfo(path).fileName());
     entry.remove = new QToolButton(box);
     entry.remove->setText(QStringLiteral("Remove"));
     entry.remove->setToolTip(QStringLiteral("Remove this trace from the viewer"));
@@ -100,9 +104,8 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
 
     entry.form = new QFormLayout;
     entry.form->setLabelAlignment(Qt::AlignLeft);
-    auto* file = new QLabel(path, box);
-    file->setWordWrap(true);
-    file->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* file = new QLabel(box);
+    NameElider::Show(file, path);
     entry.form->addRow(QStringLiteral("File:"), file);
     entry.points = Value(box);
     entry.range = Value(box);
@@ -219,7 +222,8 @@ void FiguresPanel::FieldsChanged() {
     fieldError_.clear();
     if (any) {
         fieldError_ = QStringLiteral(
-            "Give frequencies above 0 Hz as plain numbers or with k, M or G (12k, 1.875M, 1e6).");
+            "Give frequencies above 0 Hz as plain numbers or with k, M or G (12k, 12 kHz, "
+            "1.875M, 1e6).");
     } else if (!request) {
         fieldError_ = QStringLiteral("From must lie below To.");
         MarkField(from_, true);
@@ -247,7 +251,7 @@ void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& r
     entry.report = TraceFigures::Compute(entry.tracePoints, withSpots);
     for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
         const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
-        entry.spot[i].second->setText(dbc ? QString::number(*dbc, 'f', 2) + " dBc/Hz" : kNone);
+        entry.spot[i].second->setText(dbc ? FrequencyText::Significant(*dbc) + " dBc/Hz" : kNone);
     }
     if (entry.report.error || entry.report.bands.empty()) return;
     const BandFigures& band = entry.report.bands.front();
@@ -258,7 +262,9 @@ void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& r
     }
     entry.band->setText(Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") +
                         Hz(band.clipped.toHz));
-    entry.integrated->setText(QString::number(*band.integratedDbc, 'f', 2) + " dBc");
+    if (band.integratedDbc) {
+        entry.integrated->setText(FrequencyText::Significant(*band.integratedDbc) + " dBc");
+    }
     // A figure beyond a double's range shows the band's reason in its place.
     const auto beyond = [&band](QLabel* label) {
         label->setText(QString::fromStdString(band.error.value_or("")));
@@ -266,23 +272,22 @@ void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& r
     };
     if (band.phaseRad) {
         entry.phase->setText(
-            FrequencyText::WithPrefix(*band.phaseRad, QStringLiteral("rad")) +
-            QStringLiteral(" (") +
-            (band.phaseDeg ? QString::number(*band.phaseDeg, 'g', 4) + QStringLiteral("\u00b0")
+            FrequencyText::Figure(*band.phaseRad, QStringLiteral("rad")) + QStringLiteral(" (") +
+            (band.phaseDeg ? FrequencyText::Significant(*band.phaseDeg) + QStringLiteral("\u00b0")
                            : QString::fromStdString(band.error.value_or(""))) +
             QStringLiteral(")"));
     } else {
         beyond(entry.phase);
     }
     if (band.jitterS) {
-        entry.jitter->setText(FrequencyText::WithPrefix(*band.jitterS, "s"));
+        entry.jitter->setText(FrequencyText::Figure(*band.jitterS, "s"));
     } else if (request->carrierHz) {
         beyond(entry.jitter);
     } else {
         entry.jitter->setText(QStringLiteral("\u2014 (give a carrier)"));
     }
     if (band.residualFmHz) {
-        entry.fm->setText(Hz(*band.residualFmHz));
+        entry.fm->setText(FrequencyText::Figure(*band.residualFmHz, "Hz"));
     } else {
         beyond(entry.fm);
     }

@@ -1,5 +1,6 @@
 #include "FrequencyText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -8,7 +9,8 @@
 namespace FrequencyText {
 
 std::optional<double> Parse(const QString& text) {
-    return FrequencyNotation::Parse(text.trimmed().toStdString());
+    return FrequencyNotation::Parse(text.trimmed().toStdString(),
+                                    FrequencyNotation::Unit::Optional);
 }
 
 std::optional<std::pair<double, double>> ParseBand(const QString& text) {
@@ -17,7 +19,8 @@ std::optional<std::pair<double, double>> ParseBand(const QString& text) {
     if (colon < 0) return std::nullopt;
     const QString edges =
         text.left(colon).trimmed() + QLatin1Char(':') + text.mid(colon + 1).trimmed();
-    const auto band = FrequencyNotation::ParseEdges(edges.toStdString());
+    const auto band =
+        FrequencyNotation::ParseEdges(edges.toStdString(), FrequencyNotation::Unit::Optional);
     if (!band || !(band->first < band->second)) return std::nullopt;
     return band;
 }
@@ -66,6 +69,22 @@ QString WithPrefix(double value, const QString& unit, int digits) {
     const Prefix& prefix = PrefixFor(std::fabs(value), digits);
     return QString::number(value / prefix.scale, 'g', digits) + QLatin1Char(' ') +
            QString::fromUtf8(prefix.name) + unit;
+}
+
+QString Significant(double value) {
+    constexpr int kDigits = 4;
+    if (!std::isfinite(value)) return QString::number(value);
+    // Rounded first, so that 9.9996 counts as 10.00 and not as 9.9996 with three decimals.
+    const double rounded = QString::number(value, 'e', kDigits - 1).toDouble();
+    const int exponent =
+        rounded == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(rounded))));
+    return QString::number(rounded, 'f', std::max(0, kDigits - 1 - exponent));
+}
+
+QString Figure(double value, const QString& unit) {
+    const Prefix& prefix = PrefixFor(std::fabs(value), 4);
+    return Significant(value / prefix.scale) + QLatin1Char(' ') + QString::fromUtf8(prefix.name) +
+           unit;
 }
 
 }  // namespace FrequencyText

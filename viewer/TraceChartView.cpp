@@ -20,6 +20,7 @@
 
 #include "ColumnReduction.h"
 #include "FrequencyText.h"
+#include "NameElider.h"
 #include "TraceFigures.h"
 #include "VectorState.h"
 
@@ -34,6 +35,9 @@ constexpr qreal kBandZ = 1.5;
 constexpr qreal kNoteZ = 15;
 constexpr qreal kCrosshairZ = 20;
 
+// Room for a trace's name in the crosshair's readout box, pixels; the status bar has it whole.
+constexpr int kReadoutNameWidth = 200;
+
 const QColor kMajorGrid(0xb4, 0xb4, 0xb4);
 const QColor kMinorGrid(0xe6, 0xe6, 0xe6);
 const QColor kAxisLine(0x50, 0x50, 0x50);
@@ -47,7 +51,7 @@ QPen GridPen(const QColor& color) {
 
 // A trace's level in the readout, a dash where the trace has none.
 QString LevelText(const std::optional<double>& dbcHz) {
-    return dbcHz ? QString::number(*dbcHz, 'f', 2) + QStringLiteral(" dBc/Hz")
+    return dbcHz ? FrequencyText::Significant(*dbcHz) + QStringLiteral(" dBc/Hz")
                  : QStringLiteral("\u2014");
 }
 
@@ -155,12 +159,6 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     chart->addAxis(offsetMinorAxis_, Qt::AlignBottom);
     chart->addAxis(offsetAxis_, Qt::AlignBottom);
     chart->addAxis(levelAxis_, Qt::AlignLeft);
-
-    bandItem_ = new QGraphicsRectItem(chart);
-    bandItem_->setBrush(QColor(0x30, 0x70, 0xd0, 0x1c));
-    bandItem_->setPen(Qt::NoPen);
-    bandItem_->setZValue(kBandZ);
-    bandItem_->hide();
 
     noteBox_ = new QGraphicsRectItem(chart);
     noteBox_->setBrush(QColor(255, 255, 255, 235));
@@ -363,7 +361,35 @@ void TraceChartView::ZoomOffset(double aboutHz, double factor) {
 }
 
 void TraceChartView::SetBand(std::optional<std::pair<double, double>> bandHz) {
-    band_ = bandHz;
+    std::vector<ShadedBand> bands;
+    if (bandHz) bands.push_back({bandHz->first, bandHz->second, QColor()});
+    SetBands(bands);
+}
+
+void TraceChartView::SetBands(const std::vector<ShadedBand>& bands) {
+    if (bands == bands_) return;
+    bands_ = bands;
+    for (QGraphicsRectItem* item : bandItems_) delete item;
+    bandItems_.clear();
+    for (const ShadedBand& band : bands_) {
+        auto* item = new QGraphicsRectItem(chart());
+        if (band.color.isValid()) {
+            QColor fill = band.color;
+            fill.setAlpha(0x22);
+            item->setBrush(fill);
+            QColor edge = band.color;
+            edge.setAlpha(0xa0);
+            QPen pen(edge, 1.0, Qt::DashLine);
+            pen.setCosmetic(true);
+            item->setPen(pen);
+        } else {
+            item->setBrush(QColor(0x30, 0x70, 0xd0, 0x1c));
+            item->setPen(Qt::NoPen);
+        }
+        item->setZValue(kBandZ);
+        item->hide();
+        bandItems_.push_back(item);
+    }
     UpdateBand();
 }
 
@@ -470,21 +496,22 @@ QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
 }
 
 void TraceChartView::UpdateBand() {
-    if (!band_ || !(band_->second > band_->first)) {
-        bandItem_->hide();
-        return;
-    }
-    const double from = std::max(std::log10(band_->first), logFrom_);
-    const double to = std::min(std::log10(band_->second), logTo_);
-    if (!(from < to)) {
-        bandItem_->hide();
-        return;
-    }
     const QRectF plot = chart()->plotArea();
-    const QPointF left = chart()->mapFromScene(ScenePoint(from, levelAxis_->max()));
-    const QPointF right = chart()->mapFromScene(ScenePoint(to, levelAxis_->max()));
-    bandItem_->setRect(QRectF(left.x(), plot.top(), right.x() - left.x(), plot.height()));
-    bandItem_->show();
+    for (std::size_t i = 0; i < bands_.size(); ++i) {
+        const ShadedBand& band = bands_[i];
+        QGraphicsRectItem* item = bandItems_[i];
+        const double from =
+            band.fromHz > 0 ? std::max(std::log10(band.fromHz), logFrom_) : logFrom_;
+        const double to = std::min(std::log10(band.toHz), logTo_);
+        if (!(band.toHz > band.fromHz) || !(from < to)) {
+            item->hide();
+            continue;
+        }
+        const QPointF left = chart()->mapFromScene(ScenePoint(from, levelAxis_->max()));
+        const QPointF right = chart()->mapFromScene(ScenePoint(to, levelAxis_->max()));
+        item->setRect(QRectF(left.x(), plot.top(), right.x() - left.x(), plot.height()));
+        item->show();
+    }
 }
 
 void TraceChartView::MoveCrosshair(const QPoint& viewportPos) {
@@ -549,21 +576,90 @@ void TraceChartView::PlaceCrosshair() {
                    QStringLiteral("</b>");
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        html += QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
-                    .arg(curves_[i].color.name(), curves_[i].name.toHtmlEscaped(),
-                         LevelText(readout_->levels[i]));
+        html +=
+            QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
+                .arg(curves_[i].color.name(),
+                     NameElider::Elided(curves_[i].name, font(), kReadoutNameWidth).toHtmlEscaped(),
+                     LevelText(readout_->levels[i]));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();
-    QPointF corner = at + QPointF(14, 14);
-    if (corner.x() + text.width() > plot.right()) corner.setX(at.x() - 14 - text.width());
-    if (corner.y() + text.height() > plot.bottom()) corner.setY(at.y() - 14 - text.height());
-    corner.setX(std::max(corner.x(), plot.left()));
-    corner.setY(std::max(corner.y(), plot.top()));
     readoutBox_->setRect(QRectF(QPointF(0, 0), text.size()));
-    readoutBox_->setPos(corner);
+    readoutBox_->setPos(ReadoutCorner(at, text.size()));
     readoutBox_->show();
     emit readoutChanged(ReadoutText());
+}
+
+QPointF TraceChartView::ReadoutCorner(const QPointF& at, const QSizeF& size) const {
+    // Beside the pointer, on the side where the shown curves cover the least of the box, and
+    // not over the note; the first side wins a tie, so the box stays put as the pointer moves.
+    const QRectF plot = chart()->plotArea();
+    const QRectF note =
+        noteBox_->isVisible() ? noteBox_->mapRectToParent(noteBox_->rect()) : QRectF();
+    constexpr double kGap = 16;
+    const QPointF corners[] = {at + QPointF(kGap, kGap), at + QPointF(kGap, -kGap - size.height()),
+                               at + QPointF(-kGap - size.width(), -kGap - size.height()),
+                               at + QPointF(-kGap - size.width(), kGap)};
+    QPointF best = corners[0];
+    double bestCost = HUGE_VAL;
+    for (QPointF corner : corners) {
+        corner.setX(std::clamp(corner.x(), plot.left(),
+                               std::max(plot.left(), plot.right() - size.width())));
+        corner.setY(std::clamp(corner.y(), plot.top(),
+                               std::max(plot.top(), plot.bottom() - size.height())));
+        const QRectF box(corner, size);
+        // A box pushed back over the pointer hides what is under it.
+        double cost = box.adjusted(-4, -4, 4, 4).contains(at) ? 1e6 : 0;
+        if (!note.isNull()) cost += 1e3 * box.intersected(note).width();
+        // The box in the plot's values, where the curves' points are.
+        const QRectF values =
+            QRectF(PlotValue(box.topLeft()), PlotValue(box.bottomRight())).normalized();
+        const QLineF edges[] = {{values.topLeft(), values.topRight()},
+                                {values.topRight(), values.bottomRight()},
+                                {values.bottomRight(), values.bottomLeft()},
+                                {values.bottomLeft(), values.topLeft()}};
+        for (const Curve& curve : curves_) {
+            if (cost >= bestCost) break;
+            if (!curve.series->isVisible() || !curve.increasing) continue;
+            const auto& points = curve.plotPoints;
+            auto first = std::lower_bound(points.begin(), points.end(), values.left(),
+                                          [](const QPointF& p, double x) { return p.x() < x; });
+            auto last = std::upper_bound(first, points.end(), values.right(),
+                                         [](double x, const QPointF& p) { return x < p.x(); });
+            if (first != points.begin()) --first;
+            if (last != points.end()) ++last;
+            // The points the box holds, and the segments that cross it between them.
+            for (auto p = first; p != last; ++p) {
+                if (values.contains(*p)) {
+                    cost += 1;
+                    continue;
+                }
+                if (p == first) continue;
+                const QPointF& q = *(p - 1);
+                if ((q.y() < values.top() && p->y() < values.top()) ||
+                    (q.y() > values.bottom() && p->y() > values.bottom())) {
+                    continue;  // wholly below or above the box
+                }
+                const QLineF segment(q, *p);
+                for (const QLineF& edge : edges) {
+                    if (segment.intersects(edge, nullptr) == QLineF::BoundedIntersection) {
+                        cost += 1;
+                        break;
+                    }
+                }
+            }
+        }
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = corner;
+        }
+    }
+    return best;
+}
+
+QRect TraceChartView::ReadoutRect() const {
+    if (!readoutBox_->isVisible()) return QRect();
+    return mapFromScene(readoutBox_->mapRectToScene(readoutBox_->rect())).boundingRect();
 }
 
 QString TraceChartView::ReadoutText() const {

@@ -52,6 +52,17 @@ public:
 
     // The band over which the figures are taken, shaded on the plot; none shades nothing.
     void SetBand(std::optional<std::pair<double, double>> bandHz);
+    // Bands shaded on the plot, each in its colour with its edges marked: the bands that traces
+    // of different spans took their figures over. An empty list shades nothing.
+    struct ShadedBand {
+        double fromHz = 0, toHz = 0;
+        QColor color;
+        bool operator==(const ShadedBand&) const = default;
+    };
+    void SetBands(const std::vector<ShadedBand>& bands);
+    const std::vector<ShadedBand>& Bands() const { return bands_; }
+    // Where the crosshair's readout box stands, in viewport pixels; empty while it is hidden.
+    QRect ReadoutRect() const;
     // A note of figures in the plot's upper right corner, where a phase-noise curve seldom goes
     // (rich text); empty shows none.
     void SetNote(const QString& html);
@@ -109,6 +120,8 @@ private:
     void PlaceNote();
     void PlaceCrosshair();
     QString ReadoutText() const;
+    // Where the readout box of `size` stands for the crosshair at `at` (chart coordinates).
+    QPointF ReadoutCorner(const QPointF& at, const QSizeF& size) const;
     QPointF ScenePoint(double logHz, double levelDb) const;
     // The (log10 offset, level) at `chartPos`, a point in the chart's coordinates.
     QPointF PlotValue(const QPointF& chartPos) const;
@@ -121,8 +134,8 @@ private:
     QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
     QValueAxis* levelAxis_;
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
-    std::optional<std::pair<double, double>> band_;
-    QGraphicsRectItem* bandItem_;
+    std::vector<ShadedBand> bands_;
+    std::vector<QGraphicsRectItem*> bandItems_;
     QString note_;
     QGraphicsRectItem* noteBox_;
     QGraphicsTextItem* noteItem_;

@@ -33,18 +33,21 @@ int QtOptionWords(const QString& arg) {
 
 const char* ViewerCommandLine::Usage() {
     return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [TRACE...]\n"
-           "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--band F1:F2]\n"
-           "                    [--carrier HZ] TRACE...\n"
+           "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter]\n"
+           "                    [--title TEXT] [--band F1:F2] [--carrier HZ] TRACE...\n"
            "Shows phase-noise traces (.lpt) on the standard plot, with their figures beside it.\n"
            "\n"
            "  --export OUT     draw the plot into OUT with no display, and exit\n"
-           "  --size WxH       the plot's size in pixels (default 1200x750)\n"
+           "  --size WxH       a PNG's or SVG's size in pixels (default 1200x750); text and\n"
+           "                   lines grow with it beyond 1200x750\n"
+           "  --page A4|Letter a PDF's page, landscape (default A4)\n"
+           "  --title TEXT     a title over the plot\n"
            "  --band F1:F2     take the figures from F1 to F2 Hz and shade the band\n"
            "  --carrier HZ     the carrier frequency, for the time jitter\n"
            "  --help           print this text and exit\n"
            "\n"
            "Frequencies are numbers such as 1000, 1e6 or 12.5, or take the suffix k, M or G\n"
-           "(12k, 1.875M, 20M).\n"
+           "(12k, 1.875M, 20M), with or without the unit (12kHz, \"1.5 MHz\").\n"
            "\n"
            "Exit status of --export: 0 when every trace opened and the plot was written, 1 when\n"
            "a trace failed or the plot could not be written, 2 for a usage error.\n";
@@ -58,7 +61,7 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         return line;
     };
     bool optionsEnded = false;
-    bool sized = false;
+    bool sized = false, paged = false, titled = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (optionsEnded || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
@@ -82,6 +85,7 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         // The options that take a value, as "--name VALUE" or "--name=VALUE".
         const QString name = arg.section(QLatin1Char('='), 0, 0);
         if (name != QLatin1String("--export") && name != QLatin1String("--size") &&
+            name != QLatin1String("--page") && name != QLatin1String("--title") &&
             name != QLatin1String("--band") && name != QLatin1String("--carrier")) {
             return fail(QStringLiteral("unknown option '%1'").arg(arg));
         }
@@ -108,8 +112,16 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
             if (width < 16 || height < 16 || width > 20000 || height > 20000) {
                 return fail(quoted + QStringLiteral("a size is WxH, 16 to 20000 pixels a side"));
             }
-            line.size = QSize(width, height);
+            line.plot.size = QSize(width, height);
             sized = true;
+        } else if (name == QLatin1String("--page")) {
+            const std::optional<QPageSize::PageSizeId> page = PlotExport::PageNamed(value);
+            if (!page) return fail(quoted + QStringLiteral("the page is A4 or Letter"));
+            line.plot.page = *page;
+            paged = true;
+        } else if (name == QLatin1String("--title")) {
+            line.plot.title = value;
+            titled = true;
         } else if (name == QLatin1String("--band")) {
             if (!FrequencyText::ParseBand(value)) {
                 return fail(
@@ -130,7 +142,13 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
     if (!line.exportPath.isEmpty() && line.traces.isEmpty()) {
         return fail(QStringLiteral("--export needs at least one TRACE"));
     }
-    if (sized && line.exportPath.isEmpty())
-        return fail(QStringLiteral("--size goes with --export"));
+    const bool pdf = PlotExport::IsPdf(line.exportPath);
+    if (sized && (line.exportPath.isEmpty() || pdf)) {
+        return fail(
+            QStringLiteral("--size goes with --export to a PNG or SVG; a PDF takes --page"));
+    }
+    if (paged && !pdf) return fail(QStringLiteral("--page goes with --export to a PDF"));
+    if (titled && line.exportPath.isEmpty())
+        return fail(QStringLiteral("--title goes with --export"));
     return line;
 }

@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "PlotExport.h"
+
 // The arguments of quorrel-view, read before Qt starts; Qt's own options (-platform, -style and
 // the like) are passed over and left to Qt:
-// [--export OUT.png|OUT.svg|OUT.pdf [--size WxH]] [--band F1:F2] [--carrier HZ] [TRACE...]
+// [--export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter] [--title TEXT]]
+// [--band F1:F2] [--carrier HZ] [TRACE...]
 class ViewerCommandLine {
 public:
     enum class Action { Run, Help, UsageError };
@@ -17,9 +20,9 @@ public:
     static const char* Usage();
 
     Action action = Action::Run;
-    QString error;       // for UsageError: one line
-    QString exportPath;  // empty: the window
-    QSize size{1200, 750};
+    QString error;                      // for UsageError: one line
+    QString exportPath;                 // empty: the window
+    PlotExport::Options plot;           // size, page and title of the export
     QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
     QStringList traces;
 };

@@ -14,14 +14,7 @@ ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces) {
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
-    // A trace the window shows already is not drawn a second time.
-    QStringList toOpen;
-    for (const QString& trace : traces) {
-        bool shown = toOpen.contains(trace);
-        for (int i = 0; i < viewer->TraceCount() && !shown; ++i)
-            shown = viewer->TracePath(i) == trace;
-        if (!shown) toOpen.push_back(trace);
-    }
-    if (!toOpen.isEmpty()) viewer->OpenFiles(toOpen);
+    // A trace the window shows already is not drawn a second time (OpenFiles sees to it).
+    if (!traces.isEmpty()) viewer->OpenFiles(traces);
     return viewer;
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,8 +32,11 @@
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FrequencyText.h"
+#include "LegendNames.h"
+#include "NameElider.h"
 #include "PathBytes.h"
 #include "PlotExport.h"
+#include "QuorrelIcon.h"
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
@@ -45,7 +49,15 @@ namespace {
 
 const char kGeometryKey[] = "viewer/geometry";
 const char kSplitterKey[] = "viewer/splitter";
-const char kFolderKey[] = "viewer/lastFolder";
+const char kOpenFolderKey[] = "viewer/openFolder";
+const char kExportFolderKey[] = "viewer/exportFolder";
+const char kOldFolderKey[] = "viewer/lastFolder";  // the one folder of earlier versions
+const char kBandFromKey[] = "viewer/bandFrom";
+const char kBandToKey[] = "viewer/bandTo";
+const char kCarrierKey[] = "viewer/carrier";
+
+// Room for a trace's name in the note on the plot, pixels.
+constexpr int kNoteNameWidth = 160;
 
 // Colours that stay apart on white and in print.
 constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
@@ -55,6 +67,13 @@ constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 
 // keeps none.
 std::unique_ptr<QSettings> Settings() {
     return std::make_unique<QSettings>(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view"));
+}
+
+// One name for a file however it was reached: through links, "..", or a relative path.
+QString Identity(const QString& path) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
 bool IsTraceName(const QString& path) {
@@ -87,33 +106,55 @@ bool LoadTrace(const QString& path, std::vector<TracePoint>& points, QString& re
     return true;
 }
 
-// Asks for the size of a PNG; none when cancelled.
-std::optional<QSize> AskPngSize(QWidget* parent, QSize start) {
+// Asks for what an export of `path` takes: a title, and a PNG's size or a PDF's page; none when
+// cancelled.
+std::optional<PlotExport::Options> AskExportOptions(QWidget* parent, const QString& path,
+                                                    PlotExport::Options options) {
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("PNG Size"));
+    dialog.setWindowTitle(QStringLiteral("Export Plot"));
     auto* form = new QFormLayout(&dialog);
-    auto* width = new QSpinBox(&dialog);
-    auto* height = new QSpinBox(&dialog);
-    for (QSpinBox* box : {width, height}) {
-        box->setRange(16, 20000);
-        box->setSuffix(QStringLiteral(" px"));
+    auto* title = new QLineEdit(options.title, &dialog);
+    title->setObjectName(QStringLiteral("title"));
+    title->setPlaceholderText(QStringLiteral("none"));
+    form->addRow(QStringLiteral("&Title:"), title);
+    QSpinBox* width = nullptr;
+    QSpinBox* height = nullptr;
+    QComboBox* page = nullptr;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0) {
+        width = new QSpinBox(&dialog);
+        height = new QSpinBox(&dialog);
+        for (QSpinBox* box : {width, height}) {
+            box->setRange(16, 20000);
+            box->setSuffix(QStringLiteral(" px"));
+        }
+        width->setValue(options.size.width());
+        height->setValue(options.size.height());
+        form->addRow(QStringLiteral("&Width:"), width);
+        form->addRow(QStringLiteral("&Height:"), height);
+    } else if (PlotExport::IsPdf(path)) {
+        page = new QComboBox(&dialog);
+        page->addItem(QStringLiteral("A4, landscape"), static_cast<int>(QPageSize::A4));
+        page->addItem(QStringLiteral("Letter, landscape"), static_cast<int>(QPageSize::Letter));
+        page->setCurrentIndex(page->findData(static_cast<int>(options.page)));
+        form->addRow(QStringLiteral("&Page:"), page);
     }
-    width->setValue(start.width());
-    height->setValue(start.height());
-    form->addRow(QStringLiteral("&Width:"), width);
-    form->addRow(QStringLiteral("&Height:"), height);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return QSize(width->value(), height->value());
+    options.title = title->text().trimmed();
+    if (width != nullptr) options.size = QSize(width->value(), height->value());
+    if (page != nullptr)
+        options.page = static_cast<QPageSize::PageSizeId>(page->currentData().toInt());
+    return options;
 }
 
 }  // namespace
 
 ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("ViewerWindow"));
+    setWindowIcon(QuorrelIcon());
     setAcceptDrops(true);
 
     chart_ = new TraceChartView(this);
@@ -130,6 +171,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     splitter_->setStretchFactor(1, 0);
     splitter_->setSizes({760, 300});
     setCentralWidget(splitter_);
+    legendNames_ = new LegendNames(chart_->chart(), chart_);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* open = file->addAction(QStringLiteral("&Open..."), this, &ViewerWindow::OpenDialog);
@@ -164,15 +206,15 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(panel_, &FiguresPanel::shownToggled, this, &ViewerWindow::SetTraceVisible);
     connect(panel_, &FiguresPanel::removeClicked, this, &ViewerWindow::RemoveTrace);
-    connect(panel_, &FiguresPanel::requestChanged, this, [this] {
-        chart_->SetBand(panel_->Band());
-        UpdateNote();
-    });
+    connect(panel_, &FiguresPanel::requestChanged, this, &ViewerWindow::UpdateNote);
 
     resize(1100, 680);
     const std::unique_ptr<QSettings> settings = Settings();
     restoreGeometry(settings->value(kGeometryKey).toByteArray());
     splitter_->restoreState(settings->value(kSplitterKey).toByteArray());
+    panel_->SetBandText(settings->value(kBandFromKey).toString(),
+                        settings->value(kBandToKey).toString());
+    panel_->SetCarrierText(settings->value(kCarrierKey).toString());
     UpdateTitle();
 }
 
@@ -181,7 +223,16 @@ ViewerWindow::~ViewerWindow() = default;
 bool ViewerWindow::OpenFiles(const QStringList& paths) {
     lastFailures_.clear();
     int opened = 0;
+    QStringList already;
+    QStringList open;
+    for (const Trace& trace : traces_) open.push_back(Identity(trace.path));
     for (const QString& path : paths) {
+        const QString identity = Identity(path);
+        if (open.contains(identity)) {
+            const QString name = QFileInfo(path).fileName();
+            if (!already.contains(name)) already.push_back(name);
+            continue;
+        }
         std::vector<TracePoint> points;
         QString reason;
         if (!LoadTrace(path, points, reason)) {
@@ -195,6 +246,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
         panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
                          trace.color);
         traces_.push_back(std::move(trace));
+        open.push_back(identity);
         ++opened;
     }
     if (opened > 0) chart_->ResetZoom();
@@ -216,6 +268,9 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
         }
     } else if (opened > 0) {
         statusBar()->showMessage(QStringLiteral("Opened %1 trace(s).").arg(opened), 4000);
+    } else if (!already.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Open already: ") + already.join(QStringLiteral(", ")), 4000);
     }
     return lastFailures_.isEmpty();
 }
@@ -232,6 +287,7 @@ void ViewerWindow::SetTraceVisible(int index, bool visible) {
     if (index < 0 || index >= TraceCount()) return;
     chart_->SetTraceVisible(index, visible);
     panel_->SetTraceShown(index, visible);
+    legendNames_->Fit();
     UpdateNote();
 }
 
@@ -262,9 +318,15 @@ void ViewerWindow::UpdateTitle() {
     QString title = QString::fromLatin1(kTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
+    legendNames_->Fit();
+    // Nothing to export while nothing is open.
+    for (const char* name : {"Export Plot", "Export Figures"}) {
+        Action(QString::fromLatin1(name))->setEnabled(!traces_.empty());
+    }
 }
 
 void ViewerWindow::UpdateNote() {
+    UpdateBands();
     const QString from = panel_->FromField()->text().trimmed();
     const QString to = panel_->ToField()->text().trimmed();
     const QString carrier = panel_->CarrierField()->text().trimmed();
@@ -276,42 +338,83 @@ void ViewerWindow::UpdateNote() {
         return QStringLiteral("<td style=\"padding: 0 6px\">") + text.toHtmlEscaped() +
                QStringLiteral("</td>");
     };
-    QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>");
-    const auto hz = [](const QString& text, const char* none) {
-        const std::optional<double> value = FrequencyText::Parse(text);
-        return value ? FrequencyText::WithPrefix(*value, QStringLiteral("Hz"))
-                     : QString::fromLatin1(none);
-    };
-    html += QStringLiteral("Band ") + hz(from, "first offset") + QStringLiteral(" \u2013 ") +
-            hz(to, "last offset");
-    if (!carrier.isEmpty()) html += QStringLiteral(", carrier ") + hz(carrier, "");
-    html += QStringLiteral("</b></td></tr><tr><td></td>");
-    for (const char* heading : {"Integrated", "\u03c6 RMS", "Jitter", "Residual FM"}) {
-        html += cell(QString::fromUtf8(heading));
-    }
-    html += QStringLiteral("</tr>");
-    int rows = 0;
+    // Each trace's figures with the band they were taken over, the band typed clipped to the
+    // trace: in the heading when the shown traces share it, else in a column of its own.
+    std::vector<int> shown;
+    QStringList bands;
+    bool usable = true;  // every shown trace has figures over its band
     for (int i = 0; i < TraceCount(); ++i) {
         if (!chart_->TraceVisible(i)) continue;
+        shown.push_back(i);
+        const TraceReport& report = panel_->Report(i);
+        usable = usable && !report.error && !report.bands.empty() && !report.bands.front().error;
+        const QString band = panel_->FigureText(i, QStringLiteral("band"));
+        if (!bands.contains(band)) bands.push_back(band);
+    }
+    const bool shared = usable && bands.size() == 1;
+    QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>Figures");
+    if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
+    if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
+        html += QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
+    }
+    html += QStringLiteral("</b></td></tr><tr><td></td>");
+    QStringList figures = {"band", "integrated", "phase", "jitter", "fm"};
+    QStringList headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
+    if (shared) {
+        figures.removeFirst();
+        headings.removeFirst();
+    }
+    for (const QString& heading : headings) html += cell(heading);
+    html += QStringLiteral("</tr>");
+    const QFont font = chart_->font();
+    for (int i : shown) {
         const Trace& trace = traces_[static_cast<std::size_t>(i)];
+        const QString name = NameElider::Elided(PathBytes::Shown(QFileInfo(trace.path).fileName()),
+                                                font, kNoteNameWidth);
         html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
-                    .arg(trace.color.name(),
-                         PathBytes::Shown(QFileInfo(trace.path).fileName()).toHtmlEscaped());
-        for (const char* figure : {"integrated", "phase", "jitter", "fm"}) {
-            QString text = panel_->FigureText(i, QString::fromLatin1(figure));
+                    .arg(trace.color.name(), name.toHtmlEscaped());
+        for (const QString& figure : figures) {
+            QString text = panel_->FigureText(i, figure);
             if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
             html += cell(text);
         }
         html += QStringLiteral("</tr>");
-        ++rows;
     }
     html += QStringLiteral("</table>");
-    chart_->SetNote(rows > 0 ? html : QString());
+    chart_->SetNote(shown.empty() ? QString() : html);
 }
 
-bool ViewerWindow::ExportPlot(const QString& path, QSize size, QString* error) {
+void ViewerWindow::UpdateBands() {
+    // Shaded once a band is typed: the band each shown trace took its figures over. Traces that
+    // took the same band share one shading; where they differ, each band is drawn in the colour
+    // of its trace (or neutral when traces of several colours share it).
+    std::vector<TraceChartView::ShadedBand> bands;
+    if (panel_->Band()) {
+        for (int i = 0; i < TraceCount(); ++i) {
+            if (!chart_->TraceVisible(i)) continue;
+            const TraceReport& report = panel_->Report(i);
+            if (report.error || report.bands.empty() || report.bands.front().error) continue;
+            const FrequencyBand& clipped = report.bands.front().clipped;
+            const TraceChartView::ShadedBand band{clipped.fromHz, clipped.toHz,
+                                                  traces_[static_cast<std::size_t>(i)].color};
+            bool shared = false;
+            for (std::size_t b = 0; b < bands.size(); ++b) {
+                if (bands[b].fromHz == band.fromHz && bands[b].toHz == band.toHz) {
+                    if (bands[b].color != band.color) bands[b].color = QColor();
+                    shared = true;
+                }
+            }
+            if (!shared) bands.push_back(band);
+        }
+    }
+    if (bands.size() == 1) bands.front().color = QColor();
+    chart_->SetBands(bands);
+}
+
+bool ViewerWindow::ExportPlot(const QString& path, const PlotExport::Options& options,
+                              QString* error) {
     chart_->HideCrosshair();
-    return PlotExport::Write(*chart_->chart(), path, size, error);
+    return PlotExport::Write(*chart_->chart(), path, options, error);
 }
 
 bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
@@ -319,6 +422,7 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
         if (error != nullptr) *error = reason;
         return false;
     };
+    if (traces_.empty()) return fail(QStringLiteral("no trace is open"));
     std::optional<FigureRequest> request = panel_->Request();
     if (!request) return fail(panel_->FieldError());
     // The columns of quorrel-figures --format csv: every decade, empty outside a trace.
@@ -358,17 +462,28 @@ QAction* ViewerWindow::Action(const QString& name) const {
     return findChild<QAction*>(name);
 }
 
-QString ViewerWindow::LastFolder() const {
-    return Settings()->value(kFolderKey).toString();
+QString ViewerWindow::SuggestedName(const QString& suffix) const {
+    if (traces_.empty()) return QString();
+    return QFileInfo(traces_.front().path).completeBaseName() + suffix;
 }
 
-void ViewerWindow::RememberFolder(const QString& path) {
-    Settings()->setValue(kFolderKey, QFileInfo(path).absolutePath());
+QString ViewerWindow::Folder(const char* key) const {
+    const std::unique_ptr<QSettings> settings = Settings();
+    QString folder = settings->value(key).toString();
+    if (folder.isEmpty()) folder = settings->value(kOldFolderKey).toString();
+    if (folder.isEmpty() && key == kExportFolderKey && !traces_.empty()) {
+        folder = QFileInfo(traces_.front().path).absolutePath();
+    }
+    return folder;
+}
+
+void ViewerWindow::RememberFolder(const char* key, const QString& path) {
+    Settings()->setValue(key, QFileInfo(path).absolutePath());
 }
 
 void ViewerWindow::OpenDialog() {
     // Qt's own dialog: its filter matches names whatever their case.
-    QFileDialog dialog(this, QStringLiteral("Open Traces"), LastFolder(),
+    QFileDialog dialog(this, QStringLiteral("Open Traces"), Folder(kOpenFolderKey),
                        QStringLiteral("Binary Trace Files (*.lpt)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
@@ -377,29 +492,41 @@ void ViewerWindow::OpenDialog() {
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return;
-    RememberFolder(files.front());
+    RememberFolder(kOpenFolderKey, files.front());
     OpenFiles(files);
 }
 
 void ViewerWindow::ExportPlotDialog() {
-    QFileDialog dialog(this, QStringLiteral("Export Plot"), LastFolder(), PlotExport::Filters());
+    if (traces_.empty()) return;
+    QFileDialog dialog(this, QStringLiteral("Export Plot"), Folder(kExportFolderKey),
+                       PlotExport::Filters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.selectFile(SuggestedName(QStringLiteral(".png")));
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
-        dialog.setDefaultSuffix(filter.section(QStringLiteral("*."), 1).section(')', 0, 0));
+        const QString suffix = filter.section(QStringLiteral("*."), 1).section(')', 0, 0);
+        dialog.setDefaultSuffix(suffix);
+        // The name typed so far takes the format's extension.
+        QFileInfo typed(dialog.selectedFiles().value(0));
+        if (!typed.completeBaseName().isEmpty()) {
+            dialog.selectFile(typed.completeBaseName() + QLatin1Char('.') + suffix);
+        }
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().front();
-    RememberFolder(path);
-    QSize size = chart_->size();
+    RememberFolder(kExportFolderKey, path);
+    // A PNG is offered at twice the command line's default size, so its text and lines are
+    // drawn twice as large.
+    PlotExport::Options options;
+    options.size = QSize(chart_->size());
     if (QFileInfo(path).suffix().compare(QStringLiteral("png"), Qt::CaseInsensitive) == 0) {
-        const std::optional<QSize> chosen = AskPngSize(this, size * 2);
-        if (!chosen) return;
-        size = *chosen;
+        options.size = PlotExport::kBaseSize * 2;
     }
+    const std::optional<PlotExport::Options> chosen = AskExportOptions(this, path, options);
+    if (!chosen) return;
     QString error;
-    if (ExportPlot(path, size, &error)) {
+    if (ExportPlot(path, *chosen, &error)) {
         statusBar()->showMessage(
             QStringLiteral("Wrote ") + PathBytes::Shown(QDir::toNativeSeparators(path)), 5000);
     } else {
@@ -410,14 +537,17 @@ void ViewerWindow::ExportPlotDialog() {
 }
 
 void ViewerWindow::ExportFiguresDialog() {
-    QFileDialog dialog(this, QStringLiteral("Export Figures"), LastFolder(),
+    if (traces_.empty()) return;
+    QFileDialog dialog(this, QStringLiteral("Export Figures"), Folder(kExportFolderKey),
                        QStringLiteral("Comma Separated (*.csv)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // Not the trace's own name with .csv: that is the name its conversion takes.
+    dialog.selectFile(SuggestedName(QStringLiteral("-figures.csv")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     const QString path = dialog.selectedFiles().front();
-    RememberFolder(path);
+    RememberFolder(kExportFolderKey, path);
     QString error;
     if (ExportFigures(path, &error)) {
         statusBar()->showMessage(
@@ -433,6 +563,9 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
     const std::unique_ptr<QSettings> settings = Settings();
     settings->setValue(kGeometryKey, saveGeometry());
     settings->setValue(kSplitterKey, splitter_->saveState());
+    settings->setValue(kBandFromKey, panel_->FromField()->text().trimmed());
+    settings->setValue(kBandToKey, panel_->ToField()->text().trimmed());
+    settings->setValue(kCarrierKey, panel_->CarrierField()->text().trimmed());
     QMainWindow::closeEvent(event);
 }
 

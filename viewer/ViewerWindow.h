@@ -4,17 +4,19 @@
 #include <QStringList>
 #include <vector>
 
+#include "PlotExport.h"
 #include "TracePoint.h"
 
 class FiguresPanel;
+class LegendNames;
 class QAction;
 class QSplitter;
 class TraceChartView;
 
 // The viewer's main window: the chart, and the panel of figures beside it. Traces come from the
 // command line, File > Open, drops and the main dialog; each can be hidden and removed. The plot
-// exports as PNG, SVG or PDF and the figures as CSV. The window keeps its geometry and last
-// folder between runs.
+// exports as PNG, SVG or PDF and the figures as CSV. The window keeps its geometry, the folders
+// it opened from and exported to, and the band and carrier between runs.
 class ViewerWindow : public QMainWindow {
     Q_OBJECT
 
@@ -24,8 +26,9 @@ public:
 
     static const char* const kTitle;
 
-    // Opens each trace and shows the whole of them. A trace that fails is reported in the status
-    // bar and, when messages are shown, in a message box; the rest open. True when all opened.
+    // Opens each trace and shows the whole of them; a trace open already (by any name of its
+    // file) is left as it is. A trace that fails is reported in the status bar and, when
+    // messages are shown, in a message box; the rest open. True when none failed.
     bool OpenFiles(const QStringList& paths);
     // One line per trace of the last OpenFiles that failed: "PATH: reason".
     const QStringList& LastFailures() const { return lastFailures_; }
@@ -42,8 +45,10 @@ public:
     FiguresPanel* Panel() const { return panel_; }
 
     // What File > Export Plot... and File > Export Figures... write, without the dialogs.
-    bool ExportPlot(const QString& path, QSize size, QString* error);
+    bool ExportPlot(const QString& path, const PlotExport::Options& options, QString* error);
     bool ExportFigures(const QString& path, QString* error);
+    // The name the export dialogs suggest: the first trace's, with `suffix` ("run1.png").
+    QString SuggestedName(const QString& suffix) const;
 
     // Actions by their menu text without "&" and "...", for tests: "Open", "Export Plot",
     // "Export Figures", "Reset Zoom", "Close".
@@ -67,15 +72,20 @@ private:
     };
 
     QColor NextColor() const;
+    // The title, the legend and what the menus offer, after traces came or went.
     void UpdateTitle();
-    // The figures of the shown traces on the plot, once a band or a carrier is given.
+    // The figures of the shown traces on the plot, once a band or a carrier is given, each with
+    // the band it was taken over, and those bands shaded.
     void UpdateNote();
-    QString LastFolder() const;
-    void RememberFolder(const QString& path);
+    void UpdateBands();
+    // The folder a dialog starts in: `key`'s, or where the first trace lies.
+    QString Folder(const char* key) const;
+    void RememberFolder(const char* key, const QString& path);
 
     TraceChartView* chart_;
     FiguresPanel* panel_;
     QSplitter* splitter_;
+    LegendNames* legendNames_;
     std::vector<Trace> traces_;
     QStringList lastFailures_;
     bool messagesShown_ = true;

@@ -75,9 +75,13 @@ int main(int argc, char** argv) {
         [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, kProgram, path); });
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
-    window.Panel()->SetBandText(line.bandFrom, line.bandTo);
-    window.Panel()->SetCarrierText(line.carrier);
-    if (line.exportPath.isEmpty()) {
+    // The window starts with the band and carrier of the last session, unless the command line
+    // gives them; an export takes only what the command line gives.
+    const bool exporting = !line.exportPath.isEmpty();
+    if (exporting || !line.bandFrom.isEmpty() || !line.bandTo.isEmpty())
+        window.Panel()->SetBandText(line.bandFrom, line.bandTo);
+    if (exporting || !line.carrier.isEmpty()) window.Panel()->SetCarrierText(line.carrier);
+    if (!exporting) {
         window.show();
         if (!line.traces.isEmpty()) window.OpenFiles(line.traces);
         return QApplication::exec();
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
     const bool allOpened = window.OpenFiles(line.traces);
     for (const QString& failure : window.LastFailures()) PrintLine(failure);
     QString error;
-    if (!window.ExportPlot(line.exportPath, line.size, &error)) {
+    if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);
         return 1;
     }

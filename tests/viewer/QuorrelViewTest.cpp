@@ -54,6 +54,13 @@ TEST_F(QuorrelViewTest, ExportsWithNoDisplay) {
     run = View({"--export", Path("a.pdf"), Path("run1.lpt")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(ReadFile(dir / "a.pdf").rfind("%PDF-", 0), 0u);
+    EXPECT_NE(ReadFile(dir / "a.pdf").find("/MediaBox [0 0 842"), std::string::npos);  // A4
+
+    // A Letter page with a title; frequencies with their unit, as typed into the fields.
+    run = View({"--export", Path("b.pdf"), "--page", "letter", "--title", "Run 1, board A",
+                "--band", "1 kHz:1.5 MHz", "--carrier", "100 MHz", Path("run1.lpt")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_NE(ReadFile(dir / "b.pdf").find("/MediaBox [0 0 792"), std::string::npos);
 }
 
 TEST_F(QuorrelViewTest, FailingTraceIsReportedAndTheRestDrawn) {
@@ -72,7 +79,10 @@ TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
         {"--export", Path("c.png"), "--band", "1k", Path("run1.lpt")},     // no F2
         {"--export", Path("c.png"), "--carrier", "1m", Path("run1.lpt")},  // no such suffix
         {"--export", Path("c.png"), "--size", "10x10", Path("run1.lpt")},
-        {"--export", Path("c.png"), "--spot", "1k", Path("run1.lpt")},  // not an option here
+        {"--export", Path("c.png"), "--spot", "1k", Path("run1.lpt")},       // not an option here
+        {"--export", Path("c.pdf"), "--size", "800x600", Path("run1.lpt")},  // a page instead
+        {"--export", Path("c.png"), "--page", "A4", Path("run1.lpt")},       // for a PDF only
+        {"--export", Path("c.pdf"), "--page", "A3", Path("run1.lpt")},
         {"--export"},
     };
     for (const QStringList& args : cases) {
@@ -82,6 +92,7 @@ TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
     }
     EXPECT_FALSE(QFile::exists(Path("c.png")));
     EXPECT_FALSE(QFile::exists(Path("c.gif")));
+    EXPECT_FALSE(QFile::exists(Path("c.pdf")));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
@@ -103,6 +105,65 @@ TEST_F(ViewerDialogsTest, ExportPlotAsPngAtTheSizeChosen) {
     window.Action(QStringLiteral("Export Plot"))->trigger();
     ExpectDone(driver);
     EXPECT_EQ(QImage(folder + "/plot.png").size(), QSize(640, 360));
+}
+
+TEST_F(ViewerDialogsTest, OpenAndExportKeepTheirFoldersApartAndExportsSuggestAName) {
+    const QString out = folder + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ModalDriver open;
+    open.FileDialog(folder, QStringLiteral("\"B.LPT\""));
+    window.Action(QStringLiteral("Open"))->trigger();
+    ExpectDone(open);
+    ASSERT_EQ(window.TraceCount(), 1);
+
+    // The first export starts where the trace lies, named after it; it goes elsewhere, as a
+    // PDF on a Letter page with a title.
+    QString started, suggested;
+    ModalDriver exportPlot;
+    exportPlot
+        .FileDialog(out, QStringLiteral("B.pdf"),
+                    [&](QFileDialog& dialog) {
+                        started = dialog.directory().absolutePath();
+                        suggested =
+                            dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                    })
+        .Expect(
+            QStringLiteral("the export's title and page"),
+            [](QWidget* w) { return w->findChild<QComboBox*>() != nullptr; },
+            [](QWidget* w) {
+                w->findChild<QLineEdit*>(QStringLiteral("title"))->setText(QStringLiteral("Run B"));
+                auto* page = w->findChild<QComboBox*>();
+                page->setCurrentIndex(
+                    page->findText(QStringLiteral("Letter"), Qt::MatchStartsWith));
+                w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            });
+    window.Action(QStringLiteral("Export Plot"))->trigger();
+    ExpectDone(exportPlot);
+    EXPECT_EQ(started, QDir(folder).absolutePath());
+    EXPECT_EQ(suggested, QStringLiteral("B.png"));
+    const QByteArray pdf = [&] {
+        QFile file(out + QStringLiteral("/B.pdf"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 792"));
+
+    // Each dialog goes back to its own folder.
+    QString openStarted, figuresStarted, figuresSuggested;
+    ModalDriver again;
+    again.CancelFileDialog(
+        [&](QFileDialog& dialog) { openStarted = dialog.directory().absolutePath(); });
+    window.Action(QStringLiteral("Open"))->trigger();
+    ExpectDone(again);
+    ModalDriver figures;
+    figures.CancelFileDialog([&](QFileDialog& dialog) {
+        figuresStarted = dialog.directory().absolutePath();
+        figuresSuggested = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    });
+    window.Action(QStringLiteral("Export Figures"))->trigger();
+    ExpectDone(figures);
+    EXPECT_EQ(openStarted, QDir(folder).absolutePath());
+    EXPECT_EQ(figuresStarted, QDir(out).absolutePath());
+    EXPECT_EQ(figuresSuggested, QStringLiteral("B-figures.csv"));
 }
 
 }  // namespace

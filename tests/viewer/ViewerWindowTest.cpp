@@ -8,23 +8,31 @@
 #include <QFile>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
+#include "FrequencyText.h"
 #include "PathBytes.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
@@ -123,7 +131,8 @@ TEST_F(ViewerWindowTest, FiguresBeyondADoubleShowTheirReasonInThePanelAndTheNote
     ASSERT_TRUE(window.OpenFiles({Path("high.lpt")}));
     FiguresPanel& panel = *window.Panel();
     panel.SetBandText(QStringLiteral("1"), QStringLiteral("2"));
-    EXPECT_EQ(panel.FigureText(0, "integrated"), QStringLiteral("2147483.65 dBc"));
+    // Four significant digits, as every figure the viewer shows.
+    EXPECT_EQ(panel.FigureText(0, "integrated"), QStringLiteral("2147000 dBc"));
     EXPECT_EQ(panel.FigureText(0, "jitter"), QStringLiteral("\u2014 (give a carrier)"));
     const QString reason =
         QStringLiteral("too large for a double: phase (rad), phase (deg), residual FM (Hz)");
@@ -240,9 +249,12 @@ TEST_F(ViewerWindowTest, SidePanelShowsTheFiguresOfTheAnalysisForItsBandAndCarri
         EXPECT_EQ(shown.spot[i].dbcHz, expected.spot[i].dbcHz);
     }
     EXPECT_EQ(panel.FigureText(0, "integrated"),
-              QString::number(*expected.bands[0].integratedDbc, 'f', 2) + " dBc");
+              FrequencyText::Significant(*expected.bands[0].integratedDbc) + " dBc");
     EXPECT_EQ(panel.FigureText(0, "spot:1000"),
-              QString::number(*expected.spot[2].dbcHz, 'f', 2) + " dBc/Hz");
+              FrequencyText::Significant(*expected.spot[2].dbcHz) + " dBc/Hz");
+    EXPECT_EQ(panel.FigureText(0, "phase"),
+              FrequencyText::Figure(*expected.bands[0].phaseRad, "rad") + " (" +
+                  FrequencyText::Significant(*expected.bands[0].phaseDeg) + "\u00b0)");
     EXPECT_TRUE(panel.FigureText(0, "jitter").endsWith(QStringLiteral("s")));
 
     // The plot carries the same figures in its note.
@@ -282,7 +294,7 @@ TEST_F(ViewerWindowTest, CrosshairReadsEachTracesLevelByTheFiguresModel) {
     EXPECT_EQ(readout->levels[1], TraceFigures::LevelAt(narrow, readout->offsetHz));
     ASSERT_TRUE(readout->levels[1]);
     EXPECT_TRUE(window.statusBar()->currentMessage().contains(
-        QString::number(*readout->levels[1], 'f', 2)));
+        FrequencyText::Significant(*readout->levels[1])));
 
     // Beyond the narrow trace only the wide one reads.
     chart.MoveCrosshair(chart.ViewportPoint(2.0e6, -120.0));
@@ -355,14 +367,14 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     window.Chart()->MoveCrosshair(window.Chart()->ViewportPoint(5.0e3, -120.0));
     QString error;
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.png"), QSize(900, 560), &error))
+    ASSERT_TRUE(window.ExportPlot(Path("plot.png"), {.size = QSize(900, 560)}, &error))
         << error.toStdString();
     const QImage image(Path("plot.png"));
     EXPECT_EQ(image.size(), QSize(900, 560));
     // The chart is back at its own size afterwards.
     EXPECT_EQ(window.Chart()->chart()->size(), QSizeF(window.Chart()->viewport()->size()));
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.SVG"), QSize(800, 500), &error));
+    ASSERT_TRUE(window.ExportPlot(Path("plot.SVG"), {.size = QSize(800, 500)}, &error));
     QSvgRenderer svg(Path("plot.SVG"));
     EXPECT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBox(), QRect(0, 0, 800, 500));
@@ -371,17 +383,23 @@ TEST_F(ViewerWindowTest, ExportsEachFormatSoItsReaderTakesIt) {
     EXPECT_EQ(svgText.find("<image"), std::string::npos);
     EXPECT_NE(svgText.find(">100k<"), std::string::npos);
 
-    ASSERT_TRUE(window.ExportPlot(Path("plot.pdf"), QSize(800, 500), &error));
-    const std::string pdf = ReadFile(dir / "plot.pdf");
-    EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
-    EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+    // A PDF is a page of paper, landscape, whatever the size: A4 unless Letter is asked for.
+    for (const auto& [page, mediaBox] : {std::pair{QPageSize::A4, "/MediaBox [0 0 842"},
+                                         {QPageSize::Letter, "/MediaBox [0 0 792"}}) {
+        ASSERT_TRUE(
+            window.ExportPlot(Path("plot.pdf"), {.size = QSize(800, 500), .page = page}, &error));
+        const std::string pdf = ReadFile(dir / "plot.pdf");
+        EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+        EXPECT_NE(pdf.find("/Type /Page\n"), std::string::npos);
+        EXPECT_NE(pdf.find(mediaBox), std::string::npos);
+    }
 
     // An unknown format writes nothing and leaves a good file as it was.
     WriteBytes(dir / "plot.gif", {'G', 'I', 'F'});
-    EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), QSize(800, 500), &error));
+    EXPECT_FALSE(window.ExportPlot(Path("plot.gif"), {.size = QSize(800, 500)}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(ReadFile(dir / "plot.gif"), "GIF");
-    EXPECT_FALSE(window.ExportPlot(Path("no/such/plot.png"), QSize(800, 500), &error));
+    EXPECT_FALSE(window.ExportPlot(Path("no/such/plot.png"), {.size = QSize(800, 500)}, &error));
 }
 
 TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
@@ -408,6 +426,216 @@ TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
     EXPECT_EQ(row[11], QString());  // 1 Hz lies outside the trace
     EXPECT_EQ(row[14].toStdString(), FiguresWriter::Number(*TraceFigures::LevelAt(wide, 1e3)));
     EXPECT_TRUE(lines[2].startsWith(Path("Narrow.LPT") + QStringLiteral(",25,")));
+}
+
+TEST_F(ViewerWindowTest, TraceOpenAlreadyIsNotAddedAgainByAnyName) {
+    ASSERT_TRUE(window.OpenFiles({Path("wide.lpt")}));
+    const std::string link = dir / "link.lpt";
+    std::filesystem::create_symlink(dir / "wide.lpt", link);
+    // The same file by another spelling, by a link, and twice in one list: only Narrow is new.
+    ASSERT_TRUE(
+        window.OpenFiles({QString::fromStdString(dir / ".") + QStringLiteral("/wide.lpt"),
+                          QString::fromStdString(link), Path("Narrow.LPT"), Path("Narrow.LPT")}));
+    ASSERT_EQ(window.TraceCount(), 2);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - wide.lpt, Narrow.LPT"));
+    EXPECT_EQ(window.Chart()->TraceCount(), 2);
+    EXPECT_EQ(window.Panel()->TraceCount(), 2);
+    EXPECT_NE(window.Chart()->Series(0)->color(), window.Chart()->Series(1)->color());
+
+    ASSERT_TRUE(window.OpenFiles({Path("wide.lpt")}));
+    EXPECT_EQ(window.TraceCount(), 2);
+    EXPECT_TRUE(window.statusBar()->currentMessage().contains(QStringLiteral("wide.lpt")));
+}
+
+TEST_F(ViewerWindowTest, EachTracesFiguresGiveTheBandTheyWereTakenOver) {
+    OpenBoth();
+    FiguresPanel& panel = *window.Panel();
+    TraceChartView& chart = *window.Chart();
+    const QColor wideColor = chart.Series(0)->color(), narrowColor = chart.Series(1)->color();
+    // Wider than the narrow trace: each takes the band within its own span.
+    panel.SetBandText(QStringLiteral("100"), QStringLiteral("1 MHz"));
+    EXPECT_EQ(panel.FigureText(0, "band"), QStringLiteral("100 Hz \u2013 1 MHz"));
+    EXPECT_EQ(panel.FigureText(1, "band"), QStringLiteral("1 kHz \u2013 100 kHz"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(chart.Note().contains(panel.FigureText(i, "band").toHtmlEscaped())) << i;
+    }
+    using Band = TraceChartView::ShadedBand;
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{100, 1e6, wideColor}, {1e3, 1e5, narrowColor}}));
+
+    // Within both: one band, shaded once.
+    panel.SetBandText(QStringLiteral("2k"), QStringLiteral("50k"));
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{2e3, 5e4, QColor()}}));
+    // A hidden trace's band goes with it.
+    panel.SetBandText(QStringLiteral("100"), QStringLiteral("1M"));
+    window.SetTraceVisible(0, false);
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{1e3, 1e5, QColor()}}));
+    window.SetTraceVisible(0, true);
+    // A band outside a trace gives it none, and the note says why.
+    panel.SetBandText(QStringLiteral("200k"), QStringLiteral("1M"));
+    EXPECT_EQ(chart.Bands(), (std::vector<Band>{{2e5, 1e6, QColor()}}));
+    EXPECT_TRUE(chart.Note().contains(panel.FigureText(1, "band").toHtmlEscaped()));
+    // Outside both: nothing shaded, and the heading names no band.
+    panel.SetBandText(QStringLiteral("20M"), QStringLiteral("30M"));
+    EXPECT_TRUE(chart.Bands().empty());
+    EXPECT_FALSE(chart.Note().contains(QStringLiteral("Figures over")));
+    EXPECT_TRUE(chart.Note().contains(panel.FigureText(0, "band").toHtmlEscaped()));
+    // With a carrier and no band, the figures span each trace and nothing is shaded.
+    panel.SetBandText(QString(), QString());
+    panel.SetCarrierText(QStringLiteral("100M"));
+    EXPECT_TRUE(chart.Bands().empty());
+    EXPECT_TRUE(chart.Note().contains(QStringLiteral("10 Hz \u2013 10 MHz")));
+}
+
+TEST_F(ViewerWindowTest, LongNamesAreShortenedInTheMiddleAndGivenWholeInTooltips) {
+    const QString names[] = {QStringLiteral("LO1_2400MHz_+25C_board-A_run01.lpt"),
+                             QStringLiteral("LO1_2400MHz_+25C_board-A_run02.lpt")};
+    for (const QString& name : names) {
+        TraceBuilder().Block({.points = wide}).Write(dir / name.toStdString());
+    }
+    window.resize(760, 560);
+    ASSERT_TRUE(window.OpenFiles(
+        {Path("LO1_2400MHz_+25C_board-A_run01.lpt"), Path("LO1_2400MHz_+25C_board-A_run02.lpt")}));
+    QApplication::processEvents();
+
+    // The legend: the ends that differ stay; the series keep their names.
+    QLegend* legend = window.Chart()->chart()->legend();
+    const QList<QLegendMarker*> markers = legend->markers();
+    ASSERT_EQ(markers.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(markers[i]->label().contains(QStringLiteral("\u2026")));
+        EXPECT_TRUE(markers[i]->label().endsWith(names[i].right(9)))
+            << markers[i]->label().toStdString();
+        EXPECT_EQ(window.Chart()->Series(i)->name(), names[i]);
+    }
+    // Qt itself shortens no label further.
+    for (QGraphicsItem* item : window.Chart()->scene()->items()) {
+        auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+        if (text != nullptr && legend->isAncestorOf(text)) {
+            EXPECT_FALSE(text->toPlainText().endsWith(QStringLiteral("...")));
+            // The whole name over the entry.
+            const QPoint at = window.Chart()->mapFromScene(text->sceneBoundingRect().center());
+            QHelpEvent help(QEvent::ToolTip, at, window.Chart()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(window.Chart()->viewport(), &help);
+            EXPECT_TRUE(QToolTip::text() == names[0] || QToolTip::text() == names[1])
+                << QToolTip::text().toStdString();
+        }
+    }
+
+    // The panel: names shortened alike, whole in the tooltip, and the Remove buttons in sight.
+    const QList<QCheckBox*> shown = window.Panel()->findChildren<QCheckBox*>();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0]->text(), shown[1]->text());
+    auto* scroll = qobject_cast<QScrollArea*>(window.Panel()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(shown[i]->toolTip(), names[i]);
+        EXPECT_TRUE(shown[i]->text().endsWith(QStringLiteral("01.lpt")) ||
+                    shown[i]->text().endsWith(QStringLiteral("02.lpt")));
+    }
+    // At the width it opens with and at the narrowest the splitter gives it, the panel's
+    // buttons, fields and figures stay within what it shows.
+    const auto expectInSight = [&](const char* when) {
+        const QRect visible = scroll->viewport()->rect();
+        EXPECT_LE(window.Panel()->width(), visible.width()) << when;
+        for (QWidget* widget : window.Panel()->findChildren<QWidget*>()) {
+            if (!widget->isVisible()) continue;
+            const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+            EXPECT_LE(at.right(), visible.right())
+                << when << ": " << widget->metaObject()->className();
+        }
+    };
+    expectInSight("as opened");
+    auto* splitter = window.findChild<QSplitter*>();
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({5000, 1});
+    QApplication::processEvents();
+    expectInSight("narrowest");
+}
+
+TEST_F(ViewerWindowTest, NothingToExportWhileNothingIsOpen) {
+    EXPECT_FALSE(window.windowIcon().isNull());
+    QAction* plot = window.Action(QStringLiteral("Export Plot"));
+    QAction* figures = window.Action(QStringLiteral("Export Figures"));
+    EXPECT_FALSE(plot->isEnabled());
+    EXPECT_FALSE(figures->isEnabled());
+    QString error;
+    EXPECT_FALSE(window.ExportFigures(Path("none.csv"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(Path("none.csv")));
+
+    OpenBoth();
+    EXPECT_TRUE(plot->isEnabled());
+    EXPECT_TRUE(figures->isEnabled());
+    EXPECT_EQ(window.SuggestedName(QStringLiteral(".png")), QStringLiteral("wide.png"));
+    window.RemoveTrace(0);
+    window.RemoveTrace(0);
+    EXPECT_FALSE(plot->isEnabled());
+    EXPECT_FALSE(figures->isEnabled());
+}
+
+TEST_F(ViewerWindowTest, BandAndCarrierAreKeptFromOneStartToTheNext) {
+    window.Panel()->SetBandText(QStringLiteral("1 kHz"), QStringLiteral("1M"));
+    window.Panel()->SetCarrierText(QStringLiteral("2.4G"));
+    window.close();
+    ViewerWindow next;
+    EXPECT_EQ(next.Panel()->FromField()->text(), QStringLiteral("1 kHz"));
+    EXPECT_EQ(next.Panel()->ToField()->text(), QStringLiteral("1M"));
+    EXPECT_EQ(next.Panel()->CarrierField()->text(), QStringLiteral("2.4G"));
+}
+
+TEST_F(ViewerWindowTest, CrosshairReadoutLeavesTheCurvesNearThePointerInSight) {
+    OpenBoth();
+    TraceChartView& chart = *window.Chart();
+    for (double hz : {30.0, 300.0, 2e3, 5e3, 3e4, 2e5, 3e6}) {
+        const double level = *TraceFigures::LevelAt(wide, hz);
+        chart.MoveCrosshair(chart.ViewportPoint(hz, level));
+        const QRect box = chart.ReadoutRect();
+        ASSERT_FALSE(box.isEmpty()) << hz;
+        // Every pixel column the box spans: the shown curves pass outside it.
+        const double x2 = chart.ViewportPoint(1e2, level).x(),
+                     x6 = chart.ViewportPoint(1e6, level).x();
+        int covered = 0;
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const double at = std::pow(10.0, 2 + 4 * (x - x2) / (x6 - x2));
+            for (const std::vector<TracePoint>* points : {&wide, &narrow}) {
+                const std::optional<double> y = TraceFigures::LevelAt(*points, at);
+                if (y &&
+                    box.adjusted(1, 1, -1, -1).contains(QPoint(x, chart.ViewportPoint(at, *y).y())))
+                    ++covered;
+            }
+        }
+        EXPECT_EQ(covered, 0) << "pointer at " << hz << " Hz";
+    }
+}
+
+TEST_F(ViewerWindowTest, LargeExportIsTheBaseExportEnlarged) {
+    // Text, lines and layout grow with the size: a PNG 2.5 times the base size, brought back
+    // down, is the base-size PNG up to the smoothing.
+    OpenBoth();
+    window.Panel()->SetBandText(QStringLiteral("1k"), QStringLiteral("100k"));
+    QString error;
+    ASSERT_TRUE(window.ExportPlot(Path("base.png"), {.size = QSize(1200, 750)}, &error));
+    ASSERT_TRUE(window.ExportPlot(Path("large.png"), {.size = QSize(3000, 1875)}, &error));
+    const QImage base = QImage(Path("base.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage large = QImage(Path("large.png"))
+                             .scaled(base.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    int dark = 0, differing = 0;
+    for (int y = 0; y < base.height(); ++y) {
+        for (int x = 0; x < base.width(); ++x) {
+            const int a = qGray(base.pixel(x, y)), b = qGray(large.pixel(x, y));
+            if (a < 128) ++dark;
+            if (std::abs(a - b) > 96) ++differing;
+        }
+    }
+    EXPECT_GT(dark, 1000);
+    EXPECT_LT(differing, dark / 10) << differing << " of " << dark;
+
+    // A title stands over the plot in the export only.
+    ASSERT_TRUE(window.ExportPlot(Path("titled.svg"),
+                                  {.size = QSize(1200, 750), .title = "Board A, run 1"}, &error));
+    EXPECT_NE(ReadFile(dir / "titled.svg").find(">Board A, run 1<"), std::string::npos);
+    EXPECT_TRUE(window.Chart()->chart()->title().isEmpty());
 }
 
 // A dropped name that is not UTF-8 opens as the very bytes it has; the window shows it escaped.
