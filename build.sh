@@ -5,7 +5,9 @@
 #   ./build.sh sanitize     the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
 #   ./build.sh fuzz [SECS]  build the reader's libFuzzer target and run it (default 60 s)
 #   ./build.sh bench        build and run the benchmarks
-#   ./build.sh windows      cross-build the Qt-free programs for Windows and test them under Wine
+#   ./build.sh package      build a Release and its Debian package (build/release/quorrel_*.deb)
+#   ./build.sh windows      cross-build the Qt-free programs for Windows, test them under Wine, and
+#                           make quorrel-setup.exe and a zip (build/windows)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -47,11 +49,16 @@ case "${1:-}" in
     build build/release
     for b in build/release/bench/bench_*; do [[ -x "$b" ]] && "$b"; done
     ;;
+  package)
+    install_missing
+    build build/release
+    (cd build/release && cpack -G DEB)
+    ;;
   windows)
     exec tools/windows-leg.sh
     ;;
   *)
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
     ;;
 esac

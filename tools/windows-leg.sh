@@ -17,7 +17,7 @@ win_user=quorrel-ci  # Wine maps read-only files to Unix mode bits, which root w
 # Runs a command as the unprivileged user (root switches to $win_user) in the leg's Wine prefix.
 as_wine_user() {
   local env=(env -i "PATH=/usr/local/bin:/usr/bin:/bin" "WINEPREFIX=$win_prefix"
-             WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" "LANG=C.UTF-8")
+             WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d" "LANG=C.UTF-8")
   if [[ $(id -u) -eq 0 ]]; then
     setpriv --reuid="$win_user" --regid="$win_user" --init-groups \
       "${env[@]}" "HOME=$(getent passwd "$win_user" | cut -d: -f6)" "$@"
@@ -76,16 +76,17 @@ windows_tests() {
   return 1
 }
 
-# quorrel-convert of the Linux build and of the Windows build over the same traces: the samples,
-# and traces named in three scripts given inside a folder and directly. The CSVs must be the same
-# files, byte for byte, under the same names, and the logs the same text.
+# windows_compare EXE WORK: quorrel-convert of the Linux build and EXE (a Windows path) under Wine
+# over the same traces: the samples, and traces named in three scripts given inside a folder and
+# directly. The CSVs must be the same files, byte for byte, under the same names, and the logs the
+# same text. The folders stay in $win_build/WORK.
 windows_compare() {
+  local exe=$1 work=$win_build/$2 side
   local linux_convert=build/release/cli/quorrel-convert
   if [[ ! -f build/release/build.ninja ]]; then
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   fi
   cmake --build build/release --target quorrel-convert
-  local work=$win_build/compare side
   rm -rf "$work"
   for side in linux windows; do
     mkdir -p "$work/$side/samples" "$work/$side/scripts" "$work/$side/direct"
@@ -99,10 +100,8 @@ windows_compare() {
   if [[ $(id -u) -eq 0 ]]; then chown -R "$win_user:" "$work/windows"; fi
   local args=(samples scripts "direct/Проба µ.lpt" "direct/試料.lpt")
   (cd "$work/linux" && "$OLDPWD/$linux_convert" "${args[@]}" >log.txt 2>&1) || true
-  (cd "$work/windows" &&
-    as_wine_user wine "$(wine_path "$OLDPWD/$win_build/cli/quorrel-convert.exe")" "${args[@]}" \
-      >log.txt 2>&1) || true
-  local expected name ok=1
+  (cd "$work/windows" && as_wine_user wine "$exe" "${args[@]}" >log.txt 2>&1) || true
+  local name ok=1
   for name in samples/RUN1.csv samples/RUN2.csv samples/SWEEPS.csv scripts/µ-RUN.csv \
       scripts/Мера.csv scripts/测量.csv "direct/Проба µ.csv" direct/試料.csv; do
     for side in linux windows; do
@@ -113,26 +112,96 @@ windows_compare() {
   rm "$work/windows/log.txt"
   mv "$work/linux/log.txt" "$work/linux/log-lf.txt"
   if ! diff -r "$work/linux" "$work/windows"; then
-    echo "The Windows build's CSVs, names or log differ from the Linux build's" >&2
+    echo "$exe: its CSVs, names or log differ from the Linux build's" >&2
     ok=0
   fi
-  # The sample traces, written again by make_samples.exe: the trace builder's files are the same
-  # bytes as those in samples/.
-  mkdir -p "$work/made"
-  if [[ $(id -u) -eq 0 ]]; then chown "$win_user:" "$work/made"; fi
-  as_wine_user wine "$(wine_path "$win_build/samples/make_samples.exe")" "$(wine_path "$work/made")"
+  [[ $ok -eq 1 ]] || return 1
+  echo "$exe under Wine wrote the same CSVs under the same names as on Linux:"
+  (cd "$work/windows" && find . -name '*.csv' | sort)
+}
+
+# The sample traces, written again by make_samples.exe: the trace builder's files are the same
+# bytes as those in samples/.
+windows_samples() {
+  local made=$win_build/compare-made name ok=1
+  rm -rf "$made"
+  mkdir -p "$made"
+  if [[ $(id -u) -eq 0 ]]; then chown "$win_user:" "$made"; fi
+  as_wine_user wine "$(wine_path "$win_build/samples/make_samples.exe")" "$(wine_path "$made")"
   for name in run1.lpt run2.LPT sweeps.lpt not-a-trace.lpt; do
-    cmp "samples/$name" "$work/made/$name" || ok=0
+    cmp "samples/$name" "$made/$name" || ok=0
   done
   [[ $ok -eq 1 ]] || return 1
   echo "make_samples.exe under Wine wrote the traces of samples/ byte for byte."
-  echo "quorrel-convert.exe under Wine wrote the same CSVs under the same names as on Linux:"
-  (cd "$work/windows" && find . -name '*.csv' | sort)
+}
+
+# quorrel-setup.exe and the zip beside it (cmake/WindowsSetup.cmake lists their files).
+windows_packages() {
+  cmake --build "$win_build" --target windows-packages
+}
+
+# The registry key of the installer's uninstaller; `reg query` fails when it is absent.
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorrel'
+
+# quorrel-setup.exe installed silently under Wine: the files, the Start-menu entry and the
+# uninstaller's registry key are there, the installed quorrel-convert.exe converts as the Linux
+# build does, and the silent uninstall leaves neither the folder, the entry nor the key behind.
+windows_install() {
+  local folder="$win_prefix/drive_c/Program Files/Quorrel"
+  local menu="$win_prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quorrel"
+  local stage version name ok=1
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win_build/CMakeCache.txt")
+  stage=$win_build/package/quorrel-$version-windows-x64
+  if [[ -e $folder || -e $menu ]]; then
+    echo "Quorrel is installed in the Wine prefix already; uninstalling it first"
+    as_wine_user wine "C:\\Program Files\\Quorrel\\uninstall.exe" /S || true
+    as_wine_user wineserver -w
+  fi
+  echo "== quorrel-setup.exe /S (under Wine)"
+  as_wine_user wine "$(wine_path "$win_build/quorrel-setup.exe")" /S || ok=0
+  as_wine_user wineserver -w
+  while read -r name; do
+    cmp "$stage/$name" "$folder/$name" || { echo "$name was not installed as packed" >&2; ok=0; }
+  done <"$win_build/package/files.txt"
+  [[ -f $folder/uninstall.exe ]] || { echo "No uninstall.exe was installed" >&2; ok=0; }
+  if ! compgen -G "$menu/*.lnk" >/dev/null; then
+    echo "No Start-menu entry was made" >&2
+    ok=0
+  fi
+  if ! as_wine_user wine reg query "$uninstall_key" /v DisplayVersion | grep -qF "$version"; then
+    echo "The uninstaller's registry key with DisplayVersion $version is missing" >&2
+    ok=0
+  fi
+  windows_compare "C:\\Program Files\\Quorrel\\quorrel-convert.exe" compare-installed || ok=0
+
+  echo "== uninstall.exe /S (under Wine)"
+  # The uninstaller runs a copy of itself from the temporary folder and returns at once:
+  # wineserver -w waits for that copy.
+  as_wine_user wine "C:\\Program Files\\Quorrel\\uninstall.exe" /S || ok=0
+  as_wine_user wineserver -w
+  if [[ -e $folder ]]; then
+    echo "The uninstaller left $folder behind:" >&2
+    ls -la "$folder" >&2
+    ok=0
+  fi
+  [[ ! -e $menu ]] || { echo "The uninstaller left the Start-menu folder behind" >&2; ok=0; }
+  if as_wine_user wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    echo "The uninstaller left its registry key behind" >&2
+    ok=0
+  fi
+  [[ $ok -eq 1 ]] || return 1
+  echo "quorrel-setup.exe installed, ran and uninstalled silently under Wine, leaving nothing behind."
 }
 
 windows_prepare
 status=0
 windows_tests || status=1
-windows_compare || status=1
+windows_compare "$(wine_path "$win_build/cli/quorrel-convert.exe")" compare || status=1
+windows_samples || status=1
+if windows_packages; then
+  windows_install || status=1
+else
+  status=1
+fi
 as_wine_user wineserver -k 2>/dev/null || true
 exit $status
