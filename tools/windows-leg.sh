@@ -164,10 +164,10 @@ windows_install() {
     cmp "$stage/$name" "$folder/$name" || { echo "$name was not installed as packed" >&2; ok=0; }
   done <"$win_build/package/files.txt"
   [[ -f $folder/uninstall.exe ]] || { echo "No uninstall.exe was installed" >&2; ok=0; }
-  if ! compgen -G "$menu/*.lnk" >/dev/null; then
-    echo "No Start-menu entry was made" >&2
-    ok=0
-  fi
+  # The Start-menu entry opens the window when the packages carry it, the README otherwise.
+  local entry="Quorrel README.lnk"
+  if grep -qx quorrel.exe "$win_build/package/files.txt"; then entry=Quorrel.lnk; fi
+  [[ -f $menu/$entry ]] || { echo "The Start-menu entry $entry was not made" >&2; ok=0; }
   if ! as_wine_user wine reg query "$uninstall_key" /v DisplayVersion | grep -qF "$version"; then
     echo "The uninstaller's registry key with DisplayVersion $version is missing" >&2
     ok=0
