@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Windows leg of build.sh (`./build.sh windows`): cross-builds the Qt-free programs and their
-# tests for 64-bit Windows, runs the tests under Wine, and compares the Windows quorrel-convert's
-# CSVs with the Linux build's.
+# tests for 64-bit Windows, runs the tests under Wine, compares the Windows quorrel-convert's CSVs
+# with the Linux build's, makes quorrel-setup.exe and the zip beside it, and installs, runs and
+# uninstalls the setup under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/build-common.sh
 
-# Everything lives under build/: the cross-built GoogleTest, the programs and
-# tests, the Wine prefix the tests run in, and the folders of the Linux/Windows comparison.
+# Everything lives under build/: the cross-built GoogleTest, the programs, tests and packages, the
+# Wine prefix they run in, and the folders of the Linux/Windows comparisons.
 win_build=build/windows
 win_deps=build/windows-deps
 win_toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
