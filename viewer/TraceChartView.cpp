@@ -202,6 +202,7 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     });
     connect(levelAxis_, &QValueAxis::rangeChanged, this, [this] {
         UpdateLevelAxis();
+        UpdateSeries();
         UpdateBand();
         PlaceCrosshair();
     });
@@ -257,7 +258,7 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     // The series fill with the next update of the plot: at once when the caller sets the ranges
     // (as opening traces does), else when events are next handled. Several traces added
     // together are then reduced and laid out once.
-    reducedColumns_ = 0;
+    reducedFor_.reset();
     QMetaObject::invokeMethod(
         this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
     return TraceCount() - 1;
@@ -318,6 +319,15 @@ void TraceChartView::SetLevelRange(double fromDb, double toDb) {
     levelAxis_->setRange(fromDb, toDb);
 }
 
+void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double toDb) {
+    // The series are reduced once, for both ranges.
+    holdSeries_ = true;
+    SetLevelRange(fromDb, toDb);
+    SetOffsetRange(fromHz, toHz);
+    holdSeries_ = false;
+    UpdateSeries();
+}
+
 void TraceChartView::ResetZoom() {
     double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
     for (const Curve& curve : curves_) {
@@ -347,11 +357,7 @@ void TraceChartView::ResetZoom() {
         from -= step;
         to += step;
     }
-    // Levels first: the series are laid out again for each range that changes, and the offsets'
-    // change brings their new points.
-    SetLevelRange(from, to);
-    SetOffsetRange(std::pow(10.0, xMin), std::pow(10.0, xMax));
-    UpdateSeries();
+    SetRanges(std::pow(10.0, xMin), std::pow(10.0, xMax), from, to);
 }
 
 void TraceChartView::ZoomOffset(double aboutHz, double factor) {
@@ -411,28 +417,50 @@ void TraceChartView::UpdateLevelAxis() {
                         QStringLiteral("f"));
 }
 
+ColumnReduction::Frame TraceChartView::CurrentFrame() const {
+    // The series are drawn in device pixels: their columns are the device's, where the plot
+    // starts on the viewport.
+    const QRectF plot = viewportTransform().mapRect(chart()->mapRectToScene(chart()->plotArea()));
+    const double ratio = viewport()->devicePixelRatioF();
+    ColumnReduction::Frame frame;
+    frame.xMin = logFrom_;
+    frame.xMax = logTo_;
+    frame.yMin = levelAxis_->min();
+    frame.yMax = levelAxis_->max();
+    frame.left = plot.left() * ratio;
+    frame.width = plot.width() * ratio;
+    frame.height = plot.height() * ratio;
+    return frame;
+}
+
 void TraceChartView::UpdateSeries(Curve* only) {
-    // Columns in steps of 256 pixels, at least the plot's width: a window resized a little keeps
-    // the series it has.
-    const int width = std::max(1, static_cast<int>(std::ceil(chart()->plotArea().width())));
-    const int columns = (width + 255) / 256 * 256;
-    const bool same =
-        columns == reducedColumns_ && logFrom_ == reducedFrom_ && logTo_ == reducedTo_;
+    if (holdSeries_) return;
+    const ColumnReduction::Frame frame = CurrentFrame();
     if (only == nullptr) {
-        if (same) return;
+        const auto same = [&](const ColumnReduction::Frame& f) {
+            return f.xMin == frame.xMin && f.xMax == frame.xMax && f.yMin == frame.yMin &&
+                   f.yMax == frame.yMax && f.left == frame.left && f.width == frame.width &&
+                   f.height == frame.height;
+        };
+        if (reducedFor_ && same(*reducedFor_)) return;
         VectorState::ClearUpper();
-        reducedColumns_ = columns;
-        reducedFrom_ = logFrom_;
-        reducedTo_ = logTo_;
+        reducedFor_ = frame;
     }
     for (Curve& curve : curves_) {
         if (only != nullptr && &curve != only) continue;
         if (only == nullptr && !curve.series->isVisible()) continue;
         if (curve.increasing) {
-            curve.series->replace(
-                ColumnReduction::Reduce(curve.plotPoints, logFrom_, logTo_, columns));
-        } else if (curve.series->count() != static_cast<int>(curve.plotPoints.size())) {
-            curve.series->replace(QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()));
+            curve.series->replace(ColumnReduction::Reduce(curve.plotPoints, frame));
+        } else {
+            curve.series->replace(ColumnReduction::Clip(
+                QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()), frame));
+        }
+    }
+    // A cached series would keep drawing its former points.
+    if (scene() != nullptr) {
+        for (QGraphicsItem* item : scene()->items()) {
+            if (item->cacheMode() != QGraphicsItem::NoCache)
+                item->setCacheMode(QGraphicsItem::NoCache);
         }
     }
     CacheStillItems();
@@ -618,8 +646,7 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                .intersected(plot);
     if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
     const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
-    SetOffsetRange(std::pow(10.0, low.x()), std::pow(10.0, high.x()));
-    SetLevelRange(low.y(), high.y());
+    SetRanges(std::pow(10.0, low.x()), std::pow(10.0, high.x()), low.y(), high.y());
 }
 
 void TraceChartView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -651,7 +678,7 @@ void TraceChartView::resizeEvent(QResizeEvent* event) {
     for (Curve& curve : curves_) {
         if (curve.series->isVisible()) curve.series->clear();
     }
-    reducedColumns_ = 0;
+    reducedFor_.reset();
     QChartView::resizeEvent(event);
     UpdateSeries();  // when the plot area kept its size
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ColumnReduction.h"
 #include "TracePoint.h"
 
 class QCategoryAxis;
@@ -20,7 +21,8 @@ class QValueAxis;
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
 // between, labels in engineering form), level in dBc/Hz on a linear axis, one coloured series
-// per trace. Series hold the curve reduced to what the plot's width can show (ColumnReduction).
+// per trace. Series hold the curve reduced to the plot's pixel columns and clipped to the plot
+// (ColumnReduction), anew whenever the ranges or the plot's size change.
 // A crosshair follows the mouse and reads each trace's level at its offset; a drag zooms to the
 // rectangle, the wheel zooms the offset axis about the cursor, a double-click shows everything.
 class TraceChartView : public QChartView {
@@ -44,6 +46,7 @@ public:
     std::pair<double, double> LevelRange() const;
     void SetOffsetRange(double fromHz, double toHz);
     void SetLevelRange(double fromDb, double toDb);
+    void SetRanges(double fromHz, double toHz, double fromDb, double toDb);
     // Every shown trace in full: the offset axis spans their offsets, the level axis their
     // levels widened to whole steps of its grid.
     void ResetZoom();
@@ -114,9 +117,11 @@ private:
     QPointF PlotValue(const QPointF& chartPos) const;
 
     std::vector<Curve> curves_;
-    // What the series were last reduced for: columns, and the offset range.
-    int reducedColumns_ = 0;
-    double reducedFrom_ = 0, reducedTo_ = 0;
+    // The plot's ranges and place in device pixels, now.
+    ColumnReduction::Frame CurrentFrame() const;
+    // What the series were last reduced for; none after a change that needs them reduced anew.
+    std::optional<ColumnReduction::Frame> reducedFor_;
+    bool holdSeries_ = false;         // while both ranges change together
     QCategoryAxis* offsetAxis_;       // labels and a line at each label
     QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
     QValueAxis* levelAxis_;

@@ -124,7 +124,7 @@ TEST_F(ViewerWindowTest, OffsetAxisIsLabelledAtDecadesInEngineeringForm) {
     EXPECT_EQ(labels, QStringList({"10", "100", "1k", "10k", "100k", "1M", "10M"}));
 }
 
-TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
+TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsFirstLastLowestAndHighestPoint) {
     std::vector<TracePoint> points = TraceBuilder::Curve(32000, 10.0, 1.0e7, -80.0, -160.0);
     points[12345].yMilliDbHz = -20000;   // a spur one point wide
     points[23456].yMilliDbHz = -190000;  // a notch
@@ -134,20 +134,30 @@ TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
 
     const QList<QPointF> series = window.Chart()->Series(0)->points();
     const int columns = static_cast<int>(std::ceil(window.Chart()->chart()->plotArea().width()));
-    EXPECT_LE(series.size(), 2 * ((columns + 255) / 256 * 256) + 4);
+    EXPECT_LE(series.size(), 4 * (columns + 1));
     const std::vector<QPointF> all = Plotted(points);
     for (std::size_t i : {std::size_t{0}, std::size_t{12345}, std::size_t{23456}, all.size() - 1}) {
         EXPECT_TRUE(series.contains(all[i])) << "point " << i;
     }
     for (const QPointF& p : series) EXPECT_NE(std::find(all.begin(), all.end(), p), all.end());
 
-    // Zoomed in until every point has a column of its own, the series is the trace there.
+    // Zoomed in between the spur's neighbours, the series is the trace there: the spur, and
+    // the lines to its neighbours cut a little beyond the plot's edges.
     const double at = points[12345].xHz;
-    window.Chart()->SetOffsetRange(at * 0.999, at * 1.001);
+    window.Chart()->SetOffsetRange(at * 0.99999, at * 1.00001);
     const QList<QPointF> zoomed = window.Chart()->Series(0)->points();
-    EXPECT_TRUE(zoomed.contains(all[12345]));
-    EXPECT_TRUE(zoomed.contains(all[12344]));
-    EXPECT_TRUE(zoomed.contains(all[12346]));
+    ASSERT_EQ(zoomed.size(), 3);
+    EXPECT_EQ(zoomed[1], all[12345]);
+    const auto onLine = [](const QPointF& a, const QPointF& b, const QPointF& p) {
+        return std::abs((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) <
+               1e-9 * std::abs(b.x() - a.x());
+    };
+    EXPECT_LT(zoomed[0].x(), std::log10(at * 0.99999));
+    EXPECT_GT(zoomed[0].x(), all[12344].x());
+    EXPECT_TRUE(onLine(all[12344], all[12345], zoomed[0]));
+    EXPECT_GT(zoomed[2].x(), std::log10(at * 1.00001));
+    EXPECT_LT(zoomed[2].x(), all[12346].x());
+    EXPECT_TRUE(onLine(all[12345], all[12346], zoomed[2]));
 }
 
 TEST_F(ViewerWindowTest, ViewDrawsAfterResizesWhatAFreshDrawingShows) {

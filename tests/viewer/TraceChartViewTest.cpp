@@ -1,0 +1,227 @@
+// The chart on the offscreen platform: what it draws, compared pixel column by pixel column with
+// where the trace's data lies for the axes it shows, after the zooms, wheel turns and resizes a
+// user makes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QImage>
+#include <QLegend>
+#include <QLineSeries>
+#include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TraceBuilder.h"
+#include "TraceChartView.h"
+
+namespace {
+
+const QColor kTraceColor(0x1f, 0x77, 0xb4);
+
+// A pixel the trace covers at least about half: much bluer than the white, grey or black
+// around it.
+bool TraceColoured(QRgb pixel) {
+    return qBlue(pixel) - qRed(pixel) >= 70 && qBlue(pixel) - qGreen(pixel) >= 25;
+}
+
+// The least and greatest y of a line through points of increasing x, in each pixel column
+// from `first` to `last` widened by `reach` on each side.
+struct Extents {
+    std::vector<double> low, high;
+};
+
+Extents ColumnExtents(const std::vector<QPointF>& line, int first, int last, double reach) {
+    Extents e{std::vector<double>(last - first + 1, HUGE_VAL),
+              std::vector<double>(last - first + 1, -HUGE_VAL)};
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], b = line[i + 1];
+        const int from = std::max(first, static_cast<int>(std::floor(a.x() - reach)));
+        const int to = std::min(last, static_cast<int>(std::floor(b.x() + reach)));
+        for (int c = from; c <= to; ++c) {
+            const double x0 = std::max(a.x(), c - reach), x1 = std::min(b.x(), c + 1 + reach);
+            if (x0 > x1) continue;
+            for (double x : {x0, x1}) {
+                const double y =
+                    b.x() > a.x() ? a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()) : a.y();
+                e.low[c - first] = std::min(e.low[c - first], y);
+                e.high[c - first] = std::max(e.high[c - first], y);
+            }
+        }
+    }
+    return e;
+}
+
+class TraceChartViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chart.resize(900, 560);
+        chart.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    }
+
+    void Open(const std::vector<TracePoint>& trace) {
+        points = trace;
+        chart.AddTrace(QStringLiteral("pll"), points, kTraceColor);
+        chart.ResetZoom();
+        QApplication::processEvents();
+    }
+
+    QWidget* Viewport() { return chart.viewport(); }
+
+    void DragZoom(double fromHz, double fromDb, double toHz, double toDb) {
+        const QPoint from = chart.ViewportPoint(fromHz, fromDb),
+                     to = chart.ViewportPoint(toHz, toDb);
+        QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(Viewport(), to);
+        QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, to);
+        QApplication::processEvents();
+    }
+
+    // `notches` turns of the wheel at `at`, one event each: up zooms in, down out.
+    void Wheel(const QPoint& at, int notches) {
+        for (int i = 0; i < std::abs(notches); ++i) {
+            QWheelEvent wheel(at, Viewport()->mapToGlobal(at), QPoint(),
+                              QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(Viewport(), &wheel);
+            QApplication::processEvents();
+        }
+    }
+
+    void Resize(int width, int height) {
+        chart.resize(width, height);
+        QApplication::processEvents();
+    }
+
+    // The plot area in the viewport's pixels.
+    QRectF PlotRect() const {
+        return chart.viewportTransform().mapRect(
+            chart.chart()->mapRectToScene(chart.chart()->plotArea()));
+    }
+
+    // Grabs the plot and compares, in each pixel column, the rows the trace's colour covers
+    // with the rows that the line through the trace's points crosses there, computed from the
+    // points and the axes' ranges alone. Returns the share of columns that agree within a pixel
+    // at both ends; any trace-coloured pixel outside the plot (but for the legend) fails.
+    double Agreement(const std::string& step) {
+        chart.HideCrosshair();
+        QApplication::processEvents();
+        const QImage image = Viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRectF plot = PlotRect();
+        const QRectF legend =
+            chart.viewportTransform().mapRect(chart.chart()->legend()->sceneBoundingRect());
+
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                if (plot.adjusted(-1, -1, 1, 1).contains(centre) || legend.contains(centre)) {
+                    continue;
+                }
+                if (TraceColoured(image.pixel(x, y))) ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0) << step << ": trace pixels outside the plot";
+
+        // The line through every point, in viewport pixels.
+        const auto [fromHz, toHz] = chart.OffsetRange();
+        const auto [fromDb, toDb] = chart.LevelRange();
+        const double logFrom = std::log10(fromHz), logTo = std::log10(toHz);
+        std::vector<QPointF> line;
+        for (const TracePoint& p : points) {
+            line.emplace_back(
+                plot.left() +
+                    (std::log10(double{p.xHz}) - logFrom) / (logTo - logFrom) * plot.width(),
+                plot.top() + (toDb - p.yMilliDbHz / 1000.0) / (toDb - fromDb) * plot.height());
+        }
+        const int first = static_cast<int>(std::ceil(plot.left()));
+        const int last = static_cast<int>(std::floor(plot.right())) - 1;
+        // The drawn rows must hold the line's extent within the column, and lie within its
+        // extent over the column and its neighbours: the pen is wider than a pixel, and a
+        // reduced line runs anywhere within a column where the full one ran.
+        const Extents inner = ColumnExtents(line, first, last, 0.0);
+        const Extents outer = ColumnExtents(line, first, last, 1.0);
+
+        int agree = 0, columns = 0;
+        const double top = std::ceil(plot.top()), bottom = std::floor(plot.bottom()) - 1;
+        std::string firstMiss;
+        for (int c = first; c <= last; ++c) {
+            int drawnTop = -1, drawnBottom = -1;
+            for (int y = static_cast<int>(top); y <= bottom; ++y) {
+                if (!TraceColoured(image.pixel(c, y))) continue;
+                if (drawnTop < 0) drawnTop = y;
+                drawnBottom = y;
+            }
+            // The rows, clipped to the plot; none where the line passes wholly above or below.
+            const auto rows = [&](const Extents& e) {
+                const double lo = std::max(e.low[c - first], top);
+                const double hi = std::min(e.high[c - first], bottom);
+                return std::pair(std::floor(lo), lo <= hi ? std::floor(hi) : -HUGE_VAL);
+            };
+            const auto [innerTop, innerBottom] = rows(inner);
+            const auto [outerTop, outerBottom] = rows(outer);
+            const bool same =
+                drawnTop < 0 ? innerBottom == -HUGE_VAL
+                             : (drawnTop >= outerTop - 1 && drawnBottom <= outerBottom + 1 &&
+                                (innerBottom == -HUGE_VAL ||
+                                 (drawnTop <= innerTop + 1 && drawnBottom >= innerBottom - 1)));
+            ++columns;
+            if (same) {
+                ++agree;
+            } else if (firstMiss.empty()) {
+                firstMiss = "column " + std::to_string(c) + ": drawn " + std::to_string(drawnTop) +
+                            ".." + std::to_string(drawnBottom) + ", data " +
+                            std::to_string(innerTop) + ".." + std::to_string(innerBottom) +
+                            " within " + std::to_string(outerTop) + ".." +
+                            std::to_string(outerBottom);
+            }
+        }
+        const double share = columns > 0 ? static_cast<double>(agree) / columns : 0;
+        EXPECT_GE(share, 0.99) << step << ": " << columns - agree << " of " << columns
+                               << " columns differ, first " << firstMiss;
+        return share;
+    }
+
+    TraceChartView chart;
+    std::vector<TracePoint> points;
+};
+
+TEST_F(TraceChartViewTest, DrawsWhereTheDataIsAfterZoomsWheelTurnsAndResizes) {
+    Open(TraceBuilder::NoisyPll());
+    Agreement("opened");
+
+    // A zoom box over the plateau, then the wheel out, notch by notch.
+    DragZoom(100.0, -90.0, 1.0e5, -115.0);
+    Agreement("zoom box");
+    const QPoint centre = PlotRect().center().toPoint();
+    for (int notch = 1; notch <= 3; ++notch) {
+        Wheel(centre, -1);
+        Agreement("wheel out " + std::to_string(notch));
+    }
+    Resize(700, 430);
+    Agreement("narrower");
+    Resize(1150, 720);
+    Agreement("wider");
+    Wheel(centre, -6);
+    Agreement("wheel out far");
+
+    // Deep into the close-in noise, where a pixel holds few points and the nearest ones lie
+    // far outside the plot, and back out.
+    DragZoom(40.0, -60.0, 60.0, -90.0);
+    Agreement("small zoom box");
+    Wheel(PlotRect().center().toPoint(), 5);
+    Agreement("wheel in");
+    Wheel(PlotRect().topLeft().toPoint() + QPoint(20, 20), -4);
+    Agreement("wheel out at the edge");
+    Resize(820, 600);
+    Agreement("resized");
+    QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, PlotRect().center().toPoint());
+    Agreement("shown whole");
+}
+
+}  // namespace
