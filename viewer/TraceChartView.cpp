@@ -1,10 +1,12 @@
 #include "TraceChartView.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "ColumnReduction.h"
 #include "FrequencyText.h"
@@ -25,8 +28,13 @@
 
 namespace {
 
-// The offset axis keeps to what a trace can hold, with room to zoom out.
+// The offset axis keeps to what a trace can hold; with traces shown, to a decade beyond their
+// offsets on each side.
 constexpr double kLogLimitFrom = -3, kLogLimitTo = 12;
+constexpr double kLogMargin = 1;
+// A wheel notch or a key zooms by this much; a key pans by this share of the plot.
+constexpr double kZoomStep = 1.25;
+constexpr double kPanStep = 0.1;
 constexpr double kSmallestSpan = 1e-4;  // decades
 
 // Items over the chart: the band under the grid, the crosshair over the series and legend.
@@ -71,18 +79,34 @@ struct OffsetTicks {
     std::vector<double> minor;
 };
 
-OffsetTicks TicksFor(double logFrom, double logTo) {
+// Whether labels at these places (log10 Hz) stand clear of each other.
+using LabelsFit = std::function<bool(const std::vector<double>&)>;
+
+// Every `stride`-th labelled line keeps its label; the others are drawn lighter.
+OffsetTicks Thinned(OffsetTicks ticks, std::size_t stride) {
+    OffsetTicks thinned;
+    thinned.minor = std::move(ticks.minor);
+    for (std::size_t i = 0; i < ticks.major.size(); ++i) {
+        (i % stride == 0 ? thinned.major : thinned.minor).push_back(ticks.major[i]);
+    }
+    std::sort(thinned.minor.begin(), thinned.minor.end());
+    return thinned;
+}
+
+OffsetTicks TicksFor(double logFrom, double logTo, const LabelsFit& fit) {
     const double eps = 1e-9 * std::max(1.0, logTo - logFrom);
     const auto inRange = [&](double v) { return v >= logFrom - eps && v <= logTo + eps; };
     // Multiples of each decade, from coarse to fine: the first set that labels at least three
     // lines is taken, and the lines of the finest set that it leaves out are drawn lighter.
+    // Where its labels would crowd, a coarser set that labels two lines or more, or else every
+    // second, third... of its labels.
     static const std::array<std::vector<int>, 3> kSets{
         {{1}, {1, 2, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
-    OffsetTicks ticks;
+    std::vector<OffsetTicks> candidates;
     const int firstDecade = static_cast<int>(std::floor(logFrom)) - 1;
     const int lastDecade = static_cast<int>(std::ceil(logTo)) + 1;
     for (const std::vector<int>& set : kSets) {
-        ticks = {};
+        OffsetTicks ticks;
         for (int d = firstDecade; d <= lastDecade; ++d) {
             for (int m = 1; m <= 9; ++m) {
                 const double v = d + std::log10(static_cast<double>(m));
@@ -91,16 +115,30 @@ OffsetTicks TicksFor(double logFrom, double logTo) {
                 (labelled ? ticks.major : ticks.minor).push_back(v);
             }
         }
-        if (ticks.major.size() >= 3) return ticks;
+        candidates.push_back(std::move(ticks));
+        if (candidates.back().major.size() >= 3) break;
     }
-    // Deeper than a decade holds nine labels: evenly spaced offsets.
-    ticks = {};
-    const double fromHz = std::pow(10.0, logFrom), toHz = std::pow(10.0, logTo);
-    const double step = NiceStep(toHz - fromHz, 4);
-    for (double k = std::ceil(fromHz / step); k * step <= toHz * (1 + 1e-12); k += 1) {
-        ticks.major.push_back(std::log10(k * step));
+    OffsetTicks ticks = std::move(candidates.back());
+    candidates.pop_back();
+    if (ticks.major.size() < 3) {
+        // Deeper than a decade holds nine labels: evenly spaced offsets.
+        ticks = {};
+        const double fromHz = std::pow(10.0, logFrom), toHz = std::pow(10.0, logTo);
+        const double step = NiceStep(toHz - fromHz, 4);
+        for (double k = std::ceil(fromHz / step); k * step <= toHz * (1 + 1e-12); k += 1) {
+            ticks.major.push_back(std::log10(k * step));
+        }
     }
-    return ticks;
+    if (fit(ticks.major)) return ticks;
+    for (auto coarser = candidates.rbegin(); coarser != candidates.rend(); ++coarser) {
+        if (coarser->major.size() >= 2 && fit(coarser->major)) return std::move(*coarser);
+    }
+    for (std::size_t stride = 2; stride < ticks.major.size(); ++stride) {
+        OffsetTicks thinned = Thinned(ticks, stride);
+        if (fit(thinned.major)) return thinned;
+    }
+    const std::size_t all = std::max<std::size_t>(ticks.major.size(), 1);
+    return Thinned(std::move(ticks), all);
 }
 
 }  // namespace
@@ -119,6 +157,10 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setMinimumSize(320, 240);
+    // Keys pan and zoom once the plot is clicked. Drops go to the window, which opens them.
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
     // Room for the still items' pixmaps (CacheStillItems) of a large plot with many traces.
     QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 128 * 1024));
 
@@ -207,6 +249,8 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
         PlaceCrosshair();
     });
     connect(chart, &QChart::plotAreaChanged, this, [this] {
+        UpdateOffsetAxes();
+        UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
         PlaceNote();
@@ -304,12 +348,27 @@ std::pair<double, double> TraceChartView::LevelRange() const {
 
 void TraceChartView::SetOffsetRange(double fromHz, double toHz) {
     if (!(fromHz > 0 && toHz > fromHz && std::isfinite(toHz))) return;
-    double from = std::clamp(std::log10(fromHz), kLogLimitFrom, kLogLimitTo);
-    double to = std::clamp(std::log10(toHz), kLogLimitFrom, kLogLimitTo);
+    double from = std::log10(fromHz), to = std::log10(toHz);
     if (to - from < kSmallestSpan) {
         const double middle = (from + to) / 2;
         from = middle - kSmallestSpan / 2;
         to = middle + kSmallestSpan / 2;
+    }
+    // Too wide a range is cut to the limits; one past them is moved back, keeping its span.
+    double lowest = kLogLimitFrom, highest = kLogLimitTo;
+    if (const std::optional<QRectF> shown = ShownExtent()) {
+        lowest = std::max(lowest, shown->left() - kLogMargin);
+        highest = std::min(highest, shown->right() + kLogMargin);
+    }
+    if (to - from >= highest - lowest) {
+        from = lowest;
+        to = highest;
+    } else if (from < lowest) {
+        to += lowest - from;
+        from = lowest;
+    } else if (to > highest) {
+        from -= to - highest;
+        to = highest;
     }
     offsetAxis_->setRange(from, to);
 }
@@ -328,7 +387,7 @@ void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double
     UpdateSeries();
 }
 
-void TraceChartView::ResetZoom() {
+std::optional<QRectF> TraceChartView::ShownExtent() const {
     double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
     for (const Curve& curve : curves_) {
         if (!curve.series->isVisible()) continue;
@@ -339,12 +398,14 @@ void TraceChartView::ResetZoom() {
             yMax = std::max(yMax, p.y());
         }
     }
-    if (xMin > xMax) {  // nothing shown: 10 Hz to 10 MHz
-        xMin = 1;
-        xMax = 7;
-        yMin = -180;
-        yMax = -60;
-    }
+    if (xMin > xMax) return std::nullopt;
+    return QRectF(QPointF(xMin, yMin), QPointF(xMax, yMax));
+}
+
+void TraceChartView::ResetZoom() {
+    // Nothing shown: 10 Hz to 10 MHz.
+    const QRectF shown = ShownExtent().value_or(QRectF(QPointF(1, -180), QPointF(7, -60)));
+    double xMin = shown.left(), xMax = shown.right(), yMin = shown.top(), yMax = shown.bottom();
     if (xMax - xMin < kSmallestSpan) {
         xMin -= 0.5;
         xMax += 0.5;
@@ -393,13 +454,27 @@ void TraceChartView::PlaceNote() {
 }
 
 void TraceChartView::UpdateOffsetAxes() {
-    const OffsetTicks ticks = TicksFor(logFrom_, logTo_);
+    const auto label = [](double v) { return FrequencyText::Label(std::pow(10.0, v), 4); };
+    // Labels two average characters apart at least beside the wider of each two, as the axis
+    // needs to show them whole.
+    const QFontMetricsF metrics(offsetAxis_->labelsFont());
+    const double width = chart()->plotArea().width();
+    const double perDecade = width / (logTo_ - logFrom_);
+    const LabelsFit fit = [&](const std::vector<double>& at) {
+        if (!(width > 0)) return true;
+        const double gap = 2 * metrics.averageCharWidth();
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const double wider = std::max(metrics.horizontalAdvance(label(at[i - 1])),
+                                          metrics.horizontalAdvance(label(at[i])));
+            if ((at[i] - at[i - 1]) * perDecade < wider + gap) return false;
+        }
+        return true;
+    };
+    const OffsetTicks ticks = TicksFor(logFrom_, logTo_, fit);
     ClearCategories(offsetAxis_);
     ClearCategories(offsetMinorAxis_);
     offsetAxis_->setStartValue(logFrom_);
-    for (double v : ticks.major) {
-        offsetAxis_->append(FrequencyText::Label(std::pow(10.0, v), 4), v);
-    }
+    for (double v : ticks.major) offsetAxis_->append(label(v), v);
     offsetMinorAxis_->setStartValue(logFrom_);
     int n = 0;
     for (double v : ticks.minor) offsetMinorAxis_->append(QString::number(n++), v);
@@ -408,7 +483,11 @@ void TraceChartView::UpdateOffsetAxes() {
 }
 
 void TraceChartView::UpdateLevelAxis() {
-    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), 10);
+    // About ten lines, fewer where the plot is too short for their labels to stand apart.
+    const double room =
+        chart()->plotArea().height() / (2 * QFontMetricsF(levelAxis_->labelsFont()).height());
+    const double parts = room > 0 ? std::clamp(std::floor(room), 2.0, 10.0) : 10.0;
+    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), parts);
     levelAxis_->setTickInterval(step);
     levelAxis_->setLabelFormat(
         step >= 1 ? QStringLiteral("%.0f")
@@ -612,7 +691,25 @@ std::vector<std::pair<QString, double>> TraceChartView::OffsetLabels() const {
     return labels;
 }
 
+void TraceChartView::PanBy(double dx, double dy) {
+    const QRectF plot = chart()->plotArea();
+    if (!(plot.width() > 0 && plot.height() > 0)) return;
+    const double dLog = -dx / plot.width() * (logTo_ - logFrom_);
+    const double dDb = dy / plot.height() * (levelAxis_->max() - levelAxis_->min());
+    SetRanges(std::pow(10.0, logFrom_ + dLog), std::pow(10.0, logTo_ + dLog),
+              levelAxis_->min() + dDb, levelAxis_->max() + dDb);
+}
+
 void TraceChartView::mousePressEvent(QMouseEvent* event) {
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && event->modifiers() & Qt::ShiftModifier);
+    if (pan) {
+        panButton_ = event->button();
+        panLast_ = event->position();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         dragOrigin_ = event->position().toPoint();
         dragging_ = true;
@@ -626,12 +723,23 @@ void TraceChartView::mousePressEvent(QMouseEvent* event) {
 
 void TraceChartView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    if (panButton_ != Qt::NoButton) {
+        const QPointF moved = event->position() - panLast_;
+        panLast_ = event->position();
+        PanBy(moved.x(), moved.y());
+    }
     if (dragging_) rubberBand_->setGeometry(QRect(dragOrigin_, pos).normalized());
     MoveCrosshair(pos);
     event->accept();
 }
 
 void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (panButton_ != Qt::NoButton && event->button() == panButton_) {
+        panButton_ = Qt::NoButton;
+        viewport()->unsetCursor();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !dragging_) {
         QChartView::mouseReleaseEvent(event);
         return;
@@ -666,8 +774,38 @@ void TraceChartView::wheelEvent(QWheelEvent* event) {
     const QRectF plot = chart()->plotArea();
     const double logHz =
         PlotValue(QPointF(std::clamp(at.x(), plot.left(), plot.right()), at.y())).x();
-    ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
+    ZoomOffset(std::pow(10.0, logHz), std::pow(kZoomStep, steps));
     MoveCrosshair(event->position().toPoint());
+    event->accept();
+}
+
+void TraceChartView::keyPressEvent(QKeyEvent* event) {
+    const QRectF plot = chart()->plotArea();
+    const double centreHz = std::pow(10.0, (logFrom_ + logTo_) / 2);
+    switch (event->key()) {
+        case Qt::Key_Left:
+            PanBy(kPanStep * plot.width(), 0);
+            break;
+        case Qt::Key_Right:
+            PanBy(-kPanStep * plot.width(), 0);
+            break;
+        case Qt::Key_Up:
+            PanBy(0, kPanStep * plot.height());
+            break;
+        case Qt::Key_Down:
+            PanBy(0, -kPanStep * plot.height());
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            ZoomOffset(centreHz, kZoomStep);
+            break;
+        case Qt::Key_Minus:
+            ZoomOffset(centreHz, 1 / kZoomStep);
+            break;
+        default:
+            QChartView::keyPressEvent(event);
+            return;
+    }
     event->accept();
 }
 

@@ -24,7 +24,8 @@ class QValueAxis;
 // per trace. Series hold the curve reduced to the plot's pixel columns and clipped to the plot
 // (ColumnReduction), anew whenever the ranges or the plot's size change.
 // A crosshair follows the mouse and reads each trace's level at its offset; a drag zooms to the
-// rectangle, the wheel zooms the offset axis about the cursor, a double-click shows everything.
+// rectangle, the wheel zooms the offset axis about the cursor, a middle-button or Shift drag
+// pans, the arrow keys pan and + and - zoom, and a double-click shows everything.
 class TraceChartView : public QChartView {
     Q_OBJECT
 
@@ -87,6 +88,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -101,6 +103,10 @@ private:
         QColor color;
     };
 
+    // The offsets (log10 Hz, x) and levels (y) of the traces shown; none when none is.
+    std::optional<QRectF> ShownExtent() const;
+    // Moves the view by a distance in pixels: the plot follows a pointer dragged so far.
+    void PanBy(double dx, double dy);
     void UpdateOffsetAxes();
     void UpdateLevelAxis();
     // Reduces the curves for the present offset range and plot width; `only` limits it to one.
@@ -140,4 +146,6 @@ private:
     QRubberBand* rubberBand_;
     QPoint dragOrigin_;
     bool dragging_ = false;
+    Qt::MouseButton panButton_ = Qt::NoButton;  // the button of a pan under way
+    QPointF panLast_;
 };

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
@@ -222,6 +224,90 @@ TEST_F(TraceChartViewTest, DrawsWhereTheDataIsAfterZoomsWheelTurnsAndResizes) {
     Agreement("resized");
     QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, PlotRect().center().toPoint());
     Agreement("shown whole");
+}
+
+TEST_F(TraceChartViewTest, ZoomStaysWithinADecadeOfTheDataAndPansByDragAndKeys) {
+    Open(TraceBuilder::Curve(400, 10.0, 1.0e7));
+    const auto logRange = [&] {
+        const auto [from, to] = chart.OffsetRange();
+        return std::pair(std::log10(from), std::log10(to));
+    };
+
+    // Out as far as it goes: a decade beyond the data on each side, whatever the wheel does.
+    Wheel(PlotRect().center().toPoint(), -40);
+    EXPECT_NEAR(logRange().first, 0.0, 1e-9);
+    EXPECT_NEAR(logRange().second, 8.0, 1e-9);
+    chart.ResetZoom();
+
+    // A middle-button or Shift drag moves the plot with the pointer, on both axes.
+    for (const auto& [button, modifiers] :
+         {std::pair(Qt::MiddleButton, Qt::KeyboardModifiers(Qt::NoModifier)),
+          std::pair(Qt::LeftButton, Qt::KeyboardModifiers(Qt::ShiftModifier))}) {
+        DragZoom(1.0e3, -100.0, 1.0e5, -140.0);
+        const auto zoomedLevels = chart.LevelRange();
+        const QPoint from = chart.ViewportPoint(1.0e4, -120.0), to = from + QPoint(-120, 40);
+        QTest::mousePress(Viewport(), button, modifiers, from);
+        QTest::mouseMove(Viewport(), from + QPoint(-60, 20));
+        QTest::mouseMove(Viewport(), to);
+        QTest::mouseRelease(Viewport(), button, modifiers, to);
+        const QPoint now = chart.ViewportPoint(1.0e4, -120.0);
+        EXPECT_NEAR(now.x(), to.x(), 1) << button;
+        EXPECT_NEAR(now.y(), to.y(), 1) << button;
+        EXPECT_NEAR(chart.LevelRange().second - chart.LevelRange().first,
+                    zoomedLevels.second - zoomedLevels.first, 1e-9);
+        chart.ResetZoom();
+    }
+
+    // Keys: the arrows pan by a tenth of the plot, + and - zoom the offsets about the middle.
+    DragZoom(1.0e3, -100.0, 1.0e5, -140.0);
+    struct KeyCase {
+        Qt::Key key;
+        double from, to;    // the offsets' ends then, as shares of the span before (log10)
+        double levelShift;  // the levels' shift, as a share of their span
+    };
+    const double in = (1 - 1 / 1.25) / 2;
+    for (const KeyCase& c :
+         {KeyCase{Qt::Key_Right, 0.1, 1.1, 0}, KeyCase{Qt::Key_Left, -0.1, 0.9, 0},
+          KeyCase{Qt::Key_Up, 0, 1, 0.1}, KeyCase{Qt::Key_Down, 0, 1, -0.1},
+          KeyCase{Qt::Key_Plus, in, 1 - in, 0}, KeyCase{Qt::Key_Minus, -0.125, 1.125, 0}}) {
+        const auto [from, to] = logRange();
+        const auto [low, high] = chart.LevelRange();
+        QTest::keyClick(&chart, c.key);
+        EXPECT_NEAR(logRange().first, from + c.from * (to - from), 1e-9) << c.key;
+        EXPECT_NEAR(logRange().second, from + c.to * (to - from), 1e-9) << c.key;
+        EXPECT_NEAR(chart.LevelRange().first, low + c.levelShift * (high - low), 1e-9) << c.key;
+        EXPECT_NEAR(chart.LevelRange().second, high + c.levelShift * (high - low), 1e-9) << c.key;
+    }
+
+    // Panned against the limit, the range stops there and keeps its span.
+    const auto [from, to] = logRange();
+    for (int i = 0; i < 60; ++i) QTest::keyClick(&chart, Qt::Key_Left);
+    EXPECT_NEAR(logRange().first, 0.0, 1e-9);
+    EXPECT_NEAR(logRange().second, to - from, 1e-9);
+    Agreement("panned to the limit");
+}
+
+TEST_F(TraceChartViewTest, NarrowPlotsShowFewerOffsetLabelsNeverCutOnes) {
+    Open(TraceBuilder::Curve(400, 10.0, 1.0e7));
+    for (const QSize size : {QSize(900, 560), QSize(600, 400), QSize(420, 300), QSize(320, 240)}) {
+        for (const auto& [fromHz, toHz] : {std::pair(10.0, 1.0e7), std::pair(1.0e3, 1.0e5),
+                                           std::pair(1.0e3, 5.0e3), std::pair(1.0e3, 1.1e3)}) {
+            Resize(size.width(), size.height());
+            chart.SetOffsetRange(fromHz, toHz);
+            QApplication::processEvents();
+            int labels = 0;
+            for (QGraphicsItem* item : chart.scene()->items()) {
+                const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (text == nullptr || !text->isVisible()) continue;
+                EXPECT_FALSE(text->toPlainText().contains(QChar(0x2026)) ||
+                             text->toPlainText().contains(QStringLiteral("...")))
+                    << size.width() << " px, " << fromHz
+                    << " Hz: " << text->toPlainText().toStdString();
+            }
+            for (const auto& label : chart.OffsetLabels()) labels += !label.first.isEmpty();
+            EXPECT_GE(labels, 2) << size.width() << " px, " << fromHz << " Hz";
+        }
+    }
 }
 
 }  // namespace
