@@ -12,11 +12,14 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -397,15 +400,53 @@ TEST_F(ViewerWindowTest, ExportsTheFiguresWithTheColumnsOfQuorrelFigures) {
     EXPECT_TRUE(lines[2].startsWith(Path("Narrow.LPT") + QStringLiteral(",25,")));
 }
 
-TEST_F(ViewerWindowTest, DroppedTracesOpen) {
+TEST_F(ViewerWindowTest, OpensWithinTheScreenAndItsPanelNarrowsOrHides) {
+    // The offscreen screen is smaller than the window's first size.
+    ViewerWindow fresh;
+    const QRect room = fresh.screen()->availableGeometry();
+    EXPECT_LE(fresh.width(), room.width());
+    EXPECT_LE(fresh.height(), room.height());
+
+    OpenBoth();
+    auto* splitter = window.findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({800, 190});
+    QApplication::processEvents();
+    EXPECT_LE(splitter->sizes().at(1), 200);
+    const int chartWidth = window.Chart()->width();
+    window.Action("Figures Panel")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(splitter->widget(1)->isVisible());
+    EXPECT_GT(window.Chart()->width(), chartWidth + 150);
+    window.Action("Figures Panel")->trigger();
+    EXPECT_TRUE(splitter->widget(1)->isVisible());
+}
+
+TEST_F(ViewerWindowTest, DroppedTracesOpenWhereverTheyAreDropped) {
+    // Dropped as the desktop drops them: on the window's surface, at a point of the status bar,
+    // of the plot, and of the plot once traces are shown.
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(Path("wide.lpt")), QUrl::fromLocalFile(Path("Narrow.LPT"))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&window, &drop);
-    EXPECT_EQ(window.TraceCount(), 2);
+    const auto dropAt = [&](QWidget* over) {
+        const QPointF at = over->mapTo(&window, QPointF(over->rect().center()));
+        QWindow* surface = window.windowHandle();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &enter);
+        // The desktop's drag moves on with the answer to its entry.
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(enter.isAccepted());
+        QApplication::sendEvent(surface, &move);
+        if (!enter.isAccepted() || !move.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &drop);
+        return true;
+    };
+    for (QWidget* over : {static_cast<QWidget*>(window.statusBar()), window.Chart()->viewport(),
+                          window.Chart()->viewport()}) {
+        for (int i = window.TraceCount() - 1; i >= 0; --i) window.RemoveTrace(i);
+        EXPECT_TRUE(dropAt(over)) << over->metaObject()->className();
+        EXPECT_EQ(window.TraceCount(), 2) << over->metaObject()->className();
+    }
 }
 
 TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {
