@@ -498,8 +498,9 @@ void TraceChartView::UpdateLevelAxis() {
 
 ColumnReduction::Frame TraceChartView::CurrentFrame() const {
     // The series are drawn in device pixels: their columns are the device's, where the plot
-    // starts on the viewport.
-    const QRectF plot = viewportTransform().mapRect(chart()->mapRectToScene(chart()->plotArea()));
+    // starts on the scene, which the view shows from its corner (during a resize the view's
+    // transform lags behind the chart's new layout, the scene does not).
+    const QRectF plot = chart()->mapRectToScene(chart()->plotArea());
     const double ratio = viewport()->devicePixelRatioF();
     ColumnReduction::Frame frame;
     frame.xMin = logFrom_;
