@@ -278,6 +278,15 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
         }
         curve.plotPoints.push_back(q);
     }
+    if (!curve.plotPoints.empty()) {
+        const auto [left, right] =
+            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
+                                [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        const auto [low, high] =
+            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
+                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        curve.extent = QRectF(QPointF(left->x(), low->y()), QPointF(right->x(), high->y()));
+    }
 
     curve.series = new QLineSeries;
     curve.series->setName(name);
@@ -388,18 +397,18 @@ void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double
 }
 
 std::optional<QRectF> TraceChartView::ShownExtent() const {
-    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    std::optional<QRectF> extent;
     for (const Curve& curve : curves_) {
-        if (!curve.series->isVisible()) continue;
-        for (const QPointF& p : curve.plotPoints) {
-            xMin = std::min(xMin, p.x());
-            xMax = std::max(xMax, p.x());
-            yMin = std::min(yMin, p.y());
-            yMax = std::max(yMax, p.y());
-        }
+        if (!curve.series->isVisible() || !curve.extent) continue;
+        const QRectF& e = *curve.extent;
+        // Not QRectF::united, which passes over a rectangle of a single point.
+        extent = extent ? QRectF(QPointF(std::min(extent->left(), e.left()),
+                                         std::min(extent->top(), e.top())),
+                                 QPointF(std::max(extent->right(), e.right()),
+                                         std::max(extent->bottom(), e.bottom())))
+                        : e;
     }
-    if (xMin > xMax) return std::nullopt;
-    return QRectF(QPointF(xMin, yMin), QPointF(xMax, yMax));
+    return extent;
 }
 
 void TraceChartView::ResetZoom() {

@@ -98,6 +98,7 @@ private:
         std::vector<TracePoint> points;
         std::vector<QPointF> plotPoints;  // (log10 offset, level), drawable points only
         bool increasing = true;           // plotPoints increase in offset; reduced when drawn
+        std::optional<QRectF> extent;     // of plotPoints; none when there are none
         QLineSeries* series = nullptr;
         QGraphicsEllipseItem* marker = nullptr;
         QColor color;
