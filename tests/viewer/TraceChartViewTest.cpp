@@ -194,36 +194,51 @@ protected:
 };
 
 TEST_F(TraceChartViewTest, DrawsWhereTheDataIsAfterZoomsWheelTurnsAndResizes) {
-    Open(TraceBuilder::NoisyPll());
-    Agreement("opened");
+    // The reviewer's trace, and a shorter one that showed a segment outside the plot.
+    for (const int count : {16001, 3201}) {
+        SCOPED_TRACE(std::to_string(count) + " points");
+        while (chart.TraceCount() > 0) chart.RemoveTrace(0);
+        Resize(900, 560);
+        Open(TraceBuilder::NoisyPll(count));
+        Agreement("opened");
 
-    // A zoom box over the plateau, then the wheel out, notch by notch.
-    DragZoom(100.0, -90.0, 1.0e5, -115.0);
-    Agreement("zoom box");
-    const QPoint centre = PlotRect().center().toPoint();
-    for (int notch = 1; notch <= 3; ++notch) {
-        Wheel(centre, -1);
-        Agreement("wheel out " + std::to_string(notch));
+        // A zoom box over the plateau, then the wheel out, notch by notch, and resizes.
+        DragZoom(100.0, -90.0, 1.0e5, -115.0);
+        EXPECT_NEAR(chart.LevelRange().first, -115.0, 0.5);
+        Agreement("zoom box");
+        const QPoint centre = PlotRect().center().toPoint();
+        for (int notch = 1; notch <= 3; ++notch) {
+            Wheel(centre, -1);
+            Agreement("wheel out " + std::to_string(notch));
+        }
+        Resize(700, 430);
+        Agreement("narrower");
+        Resize(1150, 720);
+        Agreement("wider");
+        Wheel(PlotRect().center().toPoint(), -6);
+        Agreement("wheel out far");
+        QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier,
+                           PlotRect().center().toPoint());
+        Agreement("shown whole");
+
+        // Deep into the close-in noise, where a pixel holds few points and the nearest ones
+        // lie far outside the plot; in, panned, and back out.
+        DragZoom(40.0, -60.0, 60.0, -90.0);
+        EXPECT_NEAR(chart.OffsetRange().first, 40.0, 1.0);
+        EXPECT_NEAR(chart.LevelRange().second, -60.0, 1.0);
+        Agreement("small zoom box");
+        Wheel(PlotRect().center().toPoint(), 5);
+        Agreement("wheel in");
+        const QPoint from = PlotRect().center().toPoint();
+        QTest::mousePress(Viewport(), Qt::MiddleButton, Qt::NoModifier, from);
+        QTest::mouseMove(Viewport(), from + QPoint(150, -60));
+        QTest::mouseRelease(Viewport(), Qt::MiddleButton, Qt::NoModifier, from + QPoint(150, -60));
+        Agreement("panned");
+        Wheel(PlotRect().topLeft().toPoint() + QPoint(20, 20), -4);
+        Agreement("wheel out at the edge");
+        Resize(820, 600);
+        Agreement("resized");
     }
-    Resize(700, 430);
-    Agreement("narrower");
-    Resize(1150, 720);
-    Agreement("wider");
-    Wheel(centre, -6);
-    Agreement("wheel out far");
-
-    // Deep into the close-in noise, where a pixel holds few points and the nearest ones lie
-    // far outside the plot, and back out.
-    DragZoom(40.0, -60.0, 60.0, -90.0);
-    Agreement("small zoom box");
-    Wheel(PlotRect().center().toPoint(), 5);
-    Agreement("wheel in");
-    Wheel(PlotRect().topLeft().toPoint() + QPoint(20, 20), -4);
-    Agreement("wheel out at the edge");
-    Resize(820, 600);
-    Agreement("resized");
-    QTest::mouseDClick(Viewport(), Qt::LeftButton, Qt::NoModifier, PlotRect().center().toPoint());
-    Agreement("shown whole");
 }
 
 TEST_F(TraceChartViewTest, ZoomStaysWithinADecadeOfTheDataAndPansByDragAndKeys) {
