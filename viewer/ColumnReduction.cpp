@@ -101,6 +101,8 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame) {
         const auto columnOf = [&](const QPointF& p) {
             return std::floor(frame.left + (p.x() - frame.xMin) * perUnit);
         };
+        const double halfRow =
+            frame.height > 0 ? 0.5 * (frame.yMax - frame.yMin) / frame.height : 0.0;
         auto it = first;
         while (it != last) {
             const double column = columnOf(*it);
@@ -109,7 +111,12 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame) {
                 if (end->y() < low->y()) low = end;
                 if (end->y() > high->y()) high = end;
             }
-            std::array<decltype(it), 4> kept{it, low, high, end - 1};
+            // Where the line from the first point to the last already spans the lowest and the
+            // highest (within half a pixel), the two ends cover the column's pixels alone.
+            const auto [lower, upper] = std::minmax(it->y(), (end - 1)->y());
+            const bool endsSpan = low->y() >= lower - halfRow && high->y() <= upper + halfRow;
+            std::array<decltype(it), 4> kept{it, endsSpan ? it : low, endsSpan ? it : high,
+                                             end - 1};
             std::sort(kept.begin(), kept.end());
             for (std::size_t k = 0; k < kept.size(); ++k) {
                 if (k == 0 || kept[k] != kept[k - 1]) out.append(*kept[k]);

@@ -480,6 +480,12 @@ void TraceChartView::UpdateOffsetAxes() {
         return true;
     };
     const OffsetTicks ticks = TicksFor(logFrom_, logTo_, fit);
+    // A resize mostly keeps the lines; the axes are laid out again only when they change.
+    if (ticks.major == shownTicks_.first && ticks.minor == shownTicks_.second &&
+        offsetAxis_->startValue() == logFrom_) {
+        return;
+    }
+    shownTicks_ = {ticks.major, ticks.minor};
     ClearCategories(offsetAxis_);
     ClearCategories(offsetMinorAxis_);
     offsetAxis_->setStartValue(logFrom_);

@@ -131,6 +131,8 @@ private:
     bool holdSeries_ = false;         // while both ranges change together
     QCategoryAxis* offsetAxis_;       // labels and a line at each label
     QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
+    // The labelled and the lighter lines the offset axes show, log10 Hz.
+    std::pair<std::vector<double>, std::vector<double>> shownTicks_;
     QValueAxis* levelAxis_;
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
     std::optional<std::pair<double, double>> band_;
