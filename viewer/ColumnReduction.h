@@ -18,7 +18,8 @@ struct Frame {
 };
 
 // `points` increase in x. Each pixel column keeps its first, last, lowest and highest point, in
-// the curve's order: the lines between them cover the same pixels as the lines through every
+// the curve's order (the first and last alone where the line between them spans the others
+// within half a pixel): the lines between them cover the same pixels as the lines through every
 // point. The points next to the plot on each side carry the line to its edges; the result is
 // then Clip()ped.
 QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame);
