@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "CliHost.h"
@@ -12,7 +11,6 @@
 #include "ConvertSelectedFiles.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
-#include "WarningHook.h"
 
 namespace {
 
@@ -40,13 +38,7 @@ int Run(int argc, char** argv) {
     bool failed = false;
     CliHost host(TraceSelection::Expand(line.paths, stderr, failed), stdout);
 
-    // The reader's messages: "Error: " and the text, on a line of its own.
-    WarningHook::Install([&host](std::string_view text, std::string_view) {
-        host.BeforeMessage();
-        WarningHook::Print(stderr, "Error", text);
-    });
-    const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir});
-    WarningHook::Install(nullptr);
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, ConvertOptions{line.outputDir});
 
     if (summary.outOfMemory) {
         host.BeforeMessage();
