@@ -199,8 +199,7 @@ bool Run::Load(File& file) {
         ++summary_.errorCount;
     }
     TellAppended();
-    TellStep(RunStep::Kind::Load, file.chosen, loaded, loaded ? "" : trace.LastError(),
-             file.line);
+    TellStep(RunStep::Kind::Load, file.chosen, loaded, loaded ? "" : trace.LastError(), file.line);
     return loaded;
 }
 

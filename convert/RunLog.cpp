@@ -49,9 +49,7 @@ void RunLog::Open(RunStep::Kind kind, std::string_view path) {
 }
 
 void RunLog::Close(RunStep::Kind kind, bool succeeded) noexcept {
-    const char* closing = !succeeded                    ? kFail
-                          : kind == RunStep::Kind::Load ? kLoadDone
-                                                        : kSaveDone;
+    const char* closing = !succeeded ? kFail : kind == RunStep::Kind::Load ? kLoadDone : kSaveDone;
     AppendKept(closing);
 }
 

@@ -1,6 +1,10 @@
 #include <QApplication>
 
 #include "CConverterApp.h"
+#include "CConverterDialog.h"
+#ifdef QUORREL_WITH_VIEWER
+#include "ViewerEntry.h"
+#endif
 
 int main(int argc, char** argv) {
     // The program reads no command line, Qt's own options included: the application sees only
@@ -11,6 +15,13 @@ int main(int argc, char** argv) {
 
     QApplication app(qtArgc, qtArgv);
     QGuiApplication::setDesktopFileName(QStringLiteral("quorrel"));
+#ifdef QUORREL_WITH_VIEWER
+    // The window asks for traces to be viewed; the viewer shows them in its one window.
+    theApp.connectDialog = [](CConverterDialog& dialog) {
+        QObject::connect(&dialog, &CConverterDialog::viewRequested, &dialog,
+                         [&dialog](const QStringList& traces) { ShowViewer(&dialog, traces); });
+    };
+#endif
     theApp.InitInstance();
     return 0;
 }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
-#include <string_view>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -146,8 +146,8 @@ TEST_F(ConvertSelectedFilesTest, ReaderMessagesGoToTheRunsObserver) {
 
     ConvertSelectedFiles(host, host);
 
-    const auto warned = std::find(host.events.begin(), host.events.end(),
-                                  "warning:Please specify a filename");
+    const auto warned =
+        std::find(host.events.begin(), host.events.end(), "warning:Please specify a filename");
     ASSERT_NE(warned, host.events.end());
     EXPECT_EQ(warned[-1], "show:Loading: " + notes);
     EXPECT_EQ(warned[1], "show:Loading: " + notes + "...Fail!\r\n\r\n");

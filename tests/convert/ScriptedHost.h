@@ -3,8 +3,8 @@
 #include <deque>
 #include <filesystem>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CTraceData.h"
