@@ -119,15 +119,16 @@ std::optional<double> LimitMask::LimitAt(double offsetHz) const {
         offsetHz);
 }
 
-MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shiftDb) const {
+template <typename LevelOf>
+MaskVerdict LimitMask::JudgeLevels(const std::vector<TracePoint>& points, LevelOf level) const {
     MaskVerdict verdict;
     std::size_t segment = 0;  // the one that held the point before: offsets mostly increase
-    for (const TracePoint& point : points) {
-        const double offset = point.xHz;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const double offset = points[k].xHz;
         if (!(offset >= points_.front().offsetHz && offset <= points_.back().offsetHz)) continue;
         if (offset < points_[segment].offsetHz) segment = 0;
         while (offset > points_[segment + 1].offsetHz) ++segment;
-        const double margin = Limit(segment, offset) - (point.yMilliDbHz / 1000.0 + shiftDb);
+        const double margin = Limit(segment, offset) - level(k);
         if (margin < 0) {
             verdict.pass = false;
             ++verdict.pointsOver;
@@ -139,4 +140,14 @@ MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shift
         }
     }
     return verdict;
+}
+
+MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shiftDb) const {
+    return JudgeLevels(points,
+                       [&](std::size_t k) { return points[k].yMilliDbHz / 1000.0 + shiftDb; });
+}
+
+MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points,
+                             const std::vector<double>& levelsDbcHz) const {
+    return JudgeLevels(points, [&](std::size_t k) { return levelsDbcHz[k]; });
 }

@@ -260,3 +260,37 @@ std::vector<TracePoint> SpurFinder::Mend(const std::vector<TracePoint>& points,
     }
     return mended;
 }
+
+std::vector<TracePoint> SpurFinder::WithoutRuns(const std::vector<TracePoint>& points,
+                                                const std::vector<Spur>& spurs) {
+    std::vector<TracePoint> kept;
+    kept.reserve(points.size());
+    std::size_t from = 0;  // the first point not yet taken or passed over
+    for (const Spur& spur : spurs) {
+        if (spur.first == 0 || spur.first > spur.last || spur.last + 1 >= points.size() ||
+            spur.first < from) {
+            continue;
+        }
+        kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(from),
+                    points.begin() + static_cast<std::ptrdiff_t>(spur.first));
+        from = spur.last + 1;
+    }
+    kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(from), points.end());
+    return kept;
+}
+
+std::vector<double> SpurFinder::MendedLevels(const std::vector<TracePoint>& points,
+                                             const std::vector<Spur>& spurs, double shiftDb) {
+    std::vector<double> levels(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        levels[k] = points[k].yMilliDbHz / 1000.0 + shiftDb;
+    }
+    for (const Spur& spur : spurs) {
+        if (spur.first == 0 || spur.first > spur.last || spur.last + 1 >= points.size()) continue;
+        const std::vector<TracePoint> line = {points[spur.first - 1], points[spur.last + 1]};
+        for (std::size_t k = spur.first; k <= spur.last; ++k) {
+            levels[k] = *TraceFigures::LevelAt(line, points[k].xHz) + shiftDb;
+        }
+    }
+    return levels;
+}
