@@ -58,10 +58,15 @@ private:
     // The limit at `offsetHz` within segment i (points i and i + 1, ends included).
     double Limit(std::size_t i, double offsetHz) const;
 
-    // The verdict on the points of `points`, the level of point k being level(k).
-    template <typename LevelOf>
-    MaskVerdict JudgeLevels(const std::vector<TracePoint>& points, LevelOf level) const;
+    // The verdict on the points of `points`, the level of point k being level(k), and
+    // roughLevel(k) the same to within a few parts in 1e16, sooner computed.
+    template <typename LevelOf, typename RoughLevelOf>
+    MaskVerdict JudgeLevels(const std::vector<TracePoint>& points, LevelOf level,
+                            RoughLevelOf roughLevel) const;
 
     std::vector<MaskPoint> points_;  // two or more, offsets strictly increasing
     std::vector<double> slopes_;     // of each segment's limit, dB per unit of ln f
+    std::vector<double> lows_;       // each segment's lowest limit, at one of its ends
+    std::vector<double> highs_;      // and its highest
+    std::vector<double> sizes_;      // each segment's largest limit in size
 };

@@ -25,47 +25,54 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-// The levels a window holds, as counts by key (a level's key keeps their order), with a cursor
-// for the k-th smallest. The window slides a point at a time, and its median moves little from
-// one point to the next, so the cursor walks a few keys each time; blocks of keys that hold
-// nothing are stepped over whole.
+// The levels a window holds, as counts by key (a level's key keeps their order), in blocks of
+// 2^kShift keys, with a cursor on the blocks and one on the keys. The window slides a point at a
+// time and its median moves little from one point to the next, so the block that holds it
+// changes seldom: that block's first key bounds the median from below for a few steps of the
+// cursor, which is all most points need. The cursor on the keys finds the median itself, for
+// the few points that need it, starting afresh within the median's block when it lies elsewhere.
 class LevelCounts {
 public:
     LevelCounts(std::size_t keys, Scratch& scratch)
         : counts_(scratch.counts), blocks_(scratch.blocks) {
         counts_.assign(keys + 1, 0);
-        blocks_.assign((keys >> kShift) + 1, 0);
+        blocks_.assign((keys >> kShift) + 2, 0);
     }
 
     void Add(std::uint32_t key, int delta) {
         counts_[key] += delta;
         blocks_[key >> kShift] += delta;
+        blockBelow_ += (key >> kShift) < block_ ? delta : 0;
         below_ += key < cursor_ ? delta : 0;
+    }
+
+    // The first key of the block that holds the k-th smallest level, k from 1 to the number
+    // held: no key above the k-th smallest's.
+    std::uint32_t KthAtLeast(std::int64_t k) {
+        while (blockBelow_ + blocks_[block_] < k) blockBelow_ += blocks_[block_++];
+        while (blockBelow_ >= k) blockBelow_ -= blocks_[--block_];
+        return block_ << kShift;
     }
 
     // The key of the k-th smallest level held, k from 1 to the number held.
     std::uint32_t Kth(std::int64_t k) {
-        while (below_ + counts_[cursor_] < k) {
-            below_ += counts_[cursor_];
-            ++cursor_;
-            while ((cursor_ & kMask) == 0 && blocks_[cursor_ >> kShift] == 0) cursor_ += kMask + 1;
+        const std::uint32_t first = KthAtLeast(k);
+        if ((cursor_ >> kShift) != block_) {
+            cursor_ = first;
+            below_ = blockBelow_;
         }
-        while (below_ >= k) {
-            --cursor_;
-            while ((cursor_ & kMask) == kMask && blocks_[cursor_ >> kShift] == 0) {
-                cursor_ -= kMask + 1;
-            }
-            below_ -= counts_[cursor_];
-        }
+        while (below_ + counts_[cursor_] < k) below_ += counts_[cursor_++];
+        while (below_ >= k) below_ -= counts_[--cursor_];
         return cursor_;
     }
 
 private:
     static constexpr unsigned kShift = 10;
-    static constexpr std::uint32_t kMask = (1u << kShift) - 1;
 
     std::vector<std::int32_t>& counts_;  // by key; the last one is never used, a guard
-    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys
+    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys, and a guard
+    std::uint32_t block_ = 0;
+    std::int64_t blockBelow_ = 0;  // how many levels held lie in blocks below block_
     std::uint32_t cursor_ = 0;
     std::int64_t below_ = 0;  // how many levels held have a key below cursor_
 };
@@ -169,11 +176,12 @@ const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& poin
         const std::size_t m = hi - lo - 1;  // the neighbours: the window without i
         if (m < 4) continue;
         // Taking a level out moves none of the others down in order: the lower middle neighbour
-        // is at or above the window's level of the same rank, and so is the floor. Most points
-        // stand below a spur's height above that, and need no more.
+        // is at or above the window's level of the same rank, and so is the floor; that level in
+        // turn is at or above the first of its block. Most points stand below a spur's height
+        // above that, and need no more.
         const auto half = static_cast<std::int64_t>(m / 2);
         const std::int64_t rank = m % 2 == 1 ? half + 1 : half;
-        if (2 * (points[i].yMilliDbHz - keys.Level(counts.Kth(rank))) < least) {
+        if (2 * (points[i].yMilliDbHz - keys.Level(counts.KthAtLeast(rank))) < least) {
             twice[i] = kShort;
             continue;
         }

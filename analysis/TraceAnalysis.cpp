@@ -11,7 +11,8 @@ TraceAnalysis TraceAnalysis::Of(const std::vector<TracePoint>& points,
         normalised ? CarrierNormalisation::ShiftDb(*figures.carrierHz, *request.normalizeToHz) : 0;
 
     std::vector<Spur> spurs;
-    const bool mend = request.omitSpurs && !TraceFigures::Unusable(points);
+    // Find gives no spur for a trace that gives no figures, and so nothing to mend.
+    const bool mend = request.omitSpurs;
     if (request.findSpurs || mend) spurs = SpurFinder::Find(points, request.spurThresholdDb, shift);
     if (mend && !spurs.empty()) {
         // The mended trace under the model: the points between each run's neighbours dropped.
