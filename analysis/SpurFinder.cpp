@@ -227,8 +227,9 @@ const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& poin
     }
 
     const LevelKeys keys = KeysOf(points, scratch);
-    // Window edges: the first point of i's window, looked for from `from` (at most lo(i)), and
-    // one past its last, from `from` (at least i + 1... or any point up to the edge).
+    // The edges of point i's window: its first point, and one past its last. Each is looked for
+    // from `from`, which must not lie beyond it (a window's edges only move on with its point),
+    // trying `guess` first.
     const auto loOf = [&](std::size_t i, std::size_t from, std::size_t guess) {
         return Gallop(from, i, guess, [&](std::size_t j) { return !near(j, i); });
     };
