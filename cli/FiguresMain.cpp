@@ -15,6 +15,7 @@
 #include "FolderListings.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
+#include "TraceAnalysis.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -61,7 +62,19 @@ int Run(int argc, char** argv) {
     const FolderListings::Scope listings;
     bool failed = false;
     const std::vector<std::string> files = TraceSelection::Expand(line.paths, stderr, failed);
-    FiguresWriter writer(line.format, stdout, request.spotsHz);
+    FiguresExtras extras;
+    extras.spurs = line.listSpurs;
+    if (line.mask) extras.maskFile = line.maskPath;
+    extras.normalizedToHz = line.normalizeToHz;
+    FiguresWriter writer(line.format, stdout, request.spotsHz, extras);
+    AnalysisRequest asked;
+    asked.figures = request;
+    asked.findSpurs = line.listSpurs;
+    asked.omitSpurs = line.omitSpurs;
+    asked.spurThresholdDb = line.spurThresholdDb;
+    asked.mask = line.mask ? &*line.mask : nullptr;
+    asked.normalizeToHz = line.normalizeToHz;
+    bool maskFailed = false;
 
     // The reader's own messages ("Please specify a filename") stand in for a reason it does not
     // give otherwise.
@@ -90,12 +103,13 @@ int Run(int argc, char** argv) {
                 notRead(file, reason);
                 continue;
             }
-            const TraceReport report = TraceFigures::Compute(trace.points, request);
-            if (report.error) {
-                FailureLine::Print(stderr, file, *report.error);
+            const TraceAnalysis analysis = TraceAnalysis::Of(trace.points, asked);
+            if (analysis.report.error) {
+                FailureLine::Print(stderr, file, *analysis.report.error);
                 failed = true;
             }
-            writer.Add(file, report, true);
+            if (analysis.mask && !analysis.mask->pass) maskFailed = true;
+            writer.Add(file, analysis, true);
         } catch (const std::bad_alloc&) {
             notRead(file, "not enough memory");
         }
@@ -106,7 +120,9 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);
         return 1;
     }
-    return failed ? 1 : 0;
+    // A trace that failed to load or gave no figures wins over one that failed its mask.
+    if (failed) return 1;
+    return maskFailed ? 3 : 0;
 }
 
 }  // namespace
