@@ -33,6 +33,7 @@
 #include "QuorrelIcon.h"
 #include "ResourceIds.h"
 #include "TraceFolder.h"
+#include "TraceName.h"
 #include "ViewerEntry.h"
 
 #ifdef Q_OS_WIN
@@ -113,7 +114,7 @@ std::vector<std::string> DroppedTraces(const QMimeData* data) {
                 traces.push_back(DialogRunHost::ToLocal(
                     QDir::toNativeSeparators(DialogRunHost::FromLocal(trace))));
             }
-        } else if (info.isFile() && TraceFolder::IsTraceName(DialogRunHost::ToLocal(path))) {
+        } else if (info.isFile() && TraceName::Is(DialogRunHost::ToLocal(path))) {
             traces.push_back(DialogRunHost::ToLocal(QDir::toNativeSeparators(path)));
         }
     }

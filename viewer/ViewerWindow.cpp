@@ -36,6 +36,7 @@
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "TraceName.h"
 #include "VectorState.h"
 #include "WarningHook.h"
 
@@ -58,7 +59,7 @@ std::unique_ptr<QSettings> Settings() {
 }
 
 bool IsTraceName(const QString& path) {
-    return path.endsWith(QStringLiteral(".lpt"), Qt::CaseInsensitive);
+    return TraceName::Is(PathBytes::Bytes(path));
 }
 
 // Reads one trace; the reason it failed otherwise, worded for a user.
