@@ -52,11 +52,12 @@ bool ReadFileHeader(Source& source, TraceReader::FileHeader& header, std::string
 
 enum class Step { Done, End, Failed, NoMemory };
 
-// Reads the next block header: End when the source cannot fill it whole.
+// Reads the next block header: End when the source cannot fill it whole. `readError` is the
+// walk's own, kept from one header to the next.
 template <typename Source>
-Step ReadBlockHeader(Source& source, TraceReader::BlockHeader& header, std::string& error) {
+Step ReadBlockHeader(Source& source, TraceReader::BlockHeader& header, std::string& readError,
+                     std::string& error) {
     unsigned char bytes[TraceReader::kBlockHeaderLength];
-    std::string readError;
     if (!source.Read(bytes, sizeof bytes, readError)) {
         if (readError.empty()) return Step::End;
         error = ReadFault(readError, {});
@@ -70,19 +71,20 @@ Step ReadBlockHeader(Source& source, TraceReader::BlockHeader& header, std::stri
 // decodes them into `points`. Arrays that the source cannot fill whole fail the load.
 template <typename Source>
 Step ReadArrays(Source& source, const TraceReader::BlockHeader& header, std::uint32_t index,
-                std::vector<TracePoint>& points, std::string& error) {
+                std::vector<TracePoint>& points, std::string& readError, std::string& error) {
     source.Skip(header.HeaderLength() -
                 static_cast<std::uint32_t>(TraceReader::kBlockHeaderLength));
     const std::size_t count = static_cast<std::size_t>(header.PointCount());
-    const std::size_t arrayBytes = count * 4;
-    std::unique_ptr<unsigned char[]> x, y;
-    if (count != 0) {  // an empty block has no arrays to hold
-        x = BlockBuffer::Obtain(arrayBytes);
-        if (x) y = BlockBuffer::Obtain(arrayBytes);
-        if (!y) return Step::NoMemory;
+    if (count == 0) {  // an empty block has no arrays to hold or read, wherever it lies
+        points.clear();
+        return Step::Done;
     }
+    const std::size_t arrayBytes = count * 4;
+    std::unique_ptr<unsigned char[]> x = BlockBuffer::Obtain(arrayBytes);
+    std::unique_ptr<unsigned char[]> y;
+    if (x) y = BlockBuffer::Obtain(arrayBytes);
+    if (!y) return Step::NoMemory;
     const std::uint64_t remaining = source.Remaining();
-    std::string readError;
     if (!source.Read(x.get(), arrayBytes, readError) ||
         !source.Read(y.get(), arrayBytes, readError)) {
         error = ReadFault(readError,
@@ -148,18 +150,19 @@ TraceReader::Result TraceReader::Read(Source& source, std::vector<TracePoint>& p
         if (!ReadFileHeader(source, file, result.error)) return result;
 
         source.MoveTo(file.FirstBlockOffset());
+        std::string readError;
         std::uint32_t visited = 0;
         // At most blockCount rounds, the counter never wraps; a block header that the source
         // cannot fill whole ends the visit.
         for (std::uint32_t i = 1;; ++i) {
             BlockHeader block;
-            const Step header = ReadBlockHeader(source, block, result.error);
+            const Step header = ReadBlockHeader(source, block, readError, result.error);
             if (header == Step::Failed) return result;
             if (header == Step::End) break;
             ++visited;
             // An invalid header is followed right away by the next one: nothing is skipped.
             if (block.IsValid()) {
-                switch (ReadArrays(source, block, i, points, result.error)) {
+                switch (ReadArrays(source, block, i, points, readError, result.error)) {
                     case Step::Done:
                         result.hasBlock = true;
                         break;
