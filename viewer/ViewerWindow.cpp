@@ -41,6 +41,7 @@
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "TraceName.h"
 #include "VectorState.h"
 #include "WarningHook.h"
 
@@ -78,7 +79,7 @@ QString Identity(const QString& path) {
 }
 
 bool IsTraceName(const QString& path) {
-    return path.endsWith(QStringLiteral(".lpt"), Qt::CaseInsensitive);
+    return TraceName::Is(PathBytes::Bytes(path));
 }
 
 // Reads one trace; the reason it failed otherwise, worded for a user.
