@@ -2,16 +2,22 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <string_view>
 
 #include "DialogUnits.h"
 #include "QuorrelIcon.h"
+#include "QuorrelVersion.h"
 #include "ResourceIds.h"
 
 using namespace ResourceIds;
 
 const char* const CAboutBox::kCaption = "About Quorrel";
 const char* const CAboutBox::kName = "Quorrel";
-const char* const CAboutBox::kVersion = "Version: 1.0";
+// The version shown is project()'s major and minor parts; the box's text stays "Version: 1.0".
+constexpr char kVersionText[] = "Version: " QUORREL_VERSION_MAJOR_MINOR;
+static_assert(std::string_view(kVersionText) == "Version: 1.0",
+              "The About box's version text is fixed");
+const char* const CAboutBox::kVersion = kVersionText;
 const char* const CAboutBox::kPurpose = "Turns binary traces into CSV files.";
 const char* const CAboutBox::kCopyright = "Copyright (C) 2026 Quorrel authors";
 
