@@ -53,6 +53,16 @@ bool WriteInPlace(int target, std::string_view bytes, std::string& reason) {
     return error == 0 || Fail(reason, error);
 }
 
+// The leftover `name` in `folder` as the run names paths: the folder as given, then "/" and the
+// name (no "/" after a folder that ends in a separator or a drive, and none before a name alone).
+std::string ShownLeftover(const fs::path& folder, const std::string& name) {
+    std::string shown = Utf8Path::FromPath(folder);
+    if (!shown.empty() && shown.back() != '/' && shown.back() != '\\' && shown.back() != ':') {
+        shown += '/';
+    }
+    return shown + name;
+}
+
 // Removes the leftovers in `folder`, unless this was done since the handler was installed.
 void RemoveLeftoversOnce(const fs::path& folder) {
     const fs::path listed = folder.empty() ? fs::path(".") : folder;
@@ -71,7 +81,7 @@ void RemoveLeftoversOnce(const fs::path& folder) {
                 continue;
             }
             if (fs::remove(it->path(), entry) && !entry) {
-                handler(Utf8Path::FromPath(folder / it->path().filename()));
+                handler(ShownLeftover(folder, name));
             }
         }
     });
