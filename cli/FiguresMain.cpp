@@ -14,6 +14,7 @@
 #include "FiguresWriter.h"
 #include "FolderListings.h"
 #include "PipeSignal.h"
+#include "QuorrelVersion.h"
 #include "ShownText.h"
 #include "TraceAnalysis.h"
 #include "TraceFigures.h"

@@ -85,7 +85,8 @@ windows_compare() {
   local exe=$1 work=$win_build/$2 side
   local linux_convert=build/release/cli/quorrel-convert
   if [[ ! -f build/release/build.ninja ]]; then
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUORREL_WERROR="${QUORREL_WERROR:-OFF}" >/dev/null
   fi
   cmake --build build/release --target quorrel-convert
   rm -rf "$work"
