@@ -66,7 +66,13 @@ ProgramRun::Result ProgramRun::Run(const std::string& program, const fs::path& d
     for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err));
 #ifdef _WIN32
-    const int exitCode = std::system(("\"" + command + "\"").c_str());
+    // Wine's command interpreter now and then returns without having started the command at all
+    // (no output file exists then): such a run is tried again, a run that happened never is.
+    int exitCode = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        exitCode = std::system(("\"" + command + "\"").c_str());
+        if (fs::exists(dir / "stdout.txt")) break;
+    }
 #else
     const int status = std::system(command.c_str());
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
