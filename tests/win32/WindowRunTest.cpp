@@ -168,3 +168,60 @@ TEST_F(WindowRunTest, LongLogIsKeptWholeWithItsNewestLineInView) {
         EXPECT_LE(first, lines - 1);
     });
 }
+
+namespace {
+
+// The visible dialog box owned by `owner`, waited for up to 10 s.
+HWND WaitForOwnedDialog(HWND owner) {
+    for (int tries = 0; tries < 10000; ++tries) {
+        for (HWND found = FindWindowExW(nullptr, nullptr, L"#32770", nullptr); found;
+             found = FindWindowExW(nullptr, found, L"#32770", nullptr)) {
+            if (GetWindow(found, GW_OWNER) == owner && IsWindowVisible(found)) return found;
+        }
+        Sleep(1);
+    }
+    return nullptr;
+}
+
+// Types `text` into the file dialog's name field and presses its OK button.
+void TypeName(HWND fileDialog, const std::string& text) {
+    // The explorer-style dialog's name field is a combo box; older ones have an edit control.
+    constexpr int kNameCombo = 0x47C;
+    constexpr int kNameEdit = 0x480;
+    HWND field = GetDlgItem(fileDialog, kNameCombo);
+    if (!field) field = GetDlgItem(fileDialog, kNameEdit);
+    ASSERT_NE(field, nullptr);
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideText::FromUtf8(text).c_str()));
+    PostMessageW(fileDialog, WM_COMMAND, IDOK, 0);
+}
+
+}  // namespace
+
+TEST_F(WindowRunTest, RealOpenDialogFilledByAHelperThreadConvertsItsSelection) {
+    const std::string run1 = tmp / "run1.lpt";
+    const std::string utf8 = tmp / "Проба µ.lpt";
+    WriteTrace(run1);
+    WriteTrace(utf8);
+    dialog.realDialogs = true;
+    RunModal(dialog, [&](HWND window) {
+        PostMessageW(window, WM_COMMAND, QUORREL_IDC_CONVERT, 0);
+        HWND open = WaitForOwnedDialog(window);
+        ASSERT_NE(open, nullptr);
+        // The folder first, then two names in it.
+        TypeName(open, Utf8Path::FromPath(tmp.Path()));
+        Sleep(500);
+        TypeName(open, "\"run1.lpt\" \"Проба µ.lpt\"");
+        if (!dialog.WaitForRuns(1)) {
+            PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
+            FAIL() << "the run did not end";
+        }
+        const std::string log = Log(dialog.endedLogs.back());
+        EXPECT_NE(log.find("Loading: " + run1 + "...Done\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Loading: " + utf8 + "...Done\r\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("\r\n2 file(s) processed with 0 error(s). Operation Completed.\r\n"),
+                  std::string::npos)
+            << log;
+    });
+    EXPECT_TRUE(Exists(tmp / "run1.csv"));
+    EXPECT_TRUE(Exists(tmp / "Проба µ.csv"));
+}
