@@ -4,11 +4,11 @@
 
 #include "WideText.h"
 
-// A filter is pairs of a description and its patterns, each ended by a null character, and the
-// list by a second one; the spaces around the patterns belong to the texts.
-const wchar_t RunDialogs::kOpenFilter[] = L"Binary Trace Files (*.LPT) \0 *.LPT \0";
+// A filter is pairs of a description and its pattern, each ended by a null character, and the
+// list by a second one. A pattern takes no spaces around it: the dialog would then list no file.
+const wchar_t RunDialogs::kOpenFilter[] = L"Binary Trace Files (*.LPT) \0*.LPT\0";
 const wchar_t RunDialogs::kOpenNameField[] = L" *.LPT";
-const wchar_t RunDialogs::kSaveFilter[] = L"Comma Seperated (*.CSV) \0 *.CSV \0";
+const wchar_t RunDialogs::kSaveFilter[] = L"Comma Seperated (*.CSV) \0*.CSV\0";
 const wchar_t RunDialogs::kAbortText[] = L"Would you like to abort?";
 const wchar_t RunDialogs::kAbortCaption[] = L"Abort";
 

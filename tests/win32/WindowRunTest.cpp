@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h:
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,7 @@ TEST_F(WindowRunTest, RealOpenDialogFilledByAHelperThreadConvertsItsSelection) {
     const std::string utf8 = tmp / "Проба µ.lpt";
     WriteTrace(run1);
     WriteTrace(utf8);
+    WriteBytes(tmp / "notes.txt", {'n'});
     dialog.realDialogs = true;
     RunModal(dialog, [&](HWND window) {
         PostMessageW(window, WM_COMMAND, QUORREL_IDC_CONVERT, 0);
@@ -210,6 +213,11 @@ TEST_F(WindowRunTest, RealOpenDialogFilledByAHelperThreadConvertsItsSelection) {
         // The folder first, then two names in it.
         TypeName(open, Utf8Path::FromPath(tmp.Path()));
         Sleep(500);
+        // The filter lists the two traces, whatever the case of their names, and nothing else.
+        HWND view = FindWindowExW(open, nullptr, L"SHELLDLL_DefView", nullptr);
+        HWND list = view ? FindWindowExW(view, nullptr, L"SysListView32", nullptr) : nullptr;
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
         TypeName(open, "\"run1.lpt\" \"Проба µ.lpt\"");
         if (!dialog.WaitForRuns(1)) {
             PostMessageW(open, WM_COMMAND, IDCANCEL, 0);
