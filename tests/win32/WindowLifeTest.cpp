@@ -127,6 +127,8 @@ TEST_F(WindowLifeTest, WindowAnswersWhileASlowRunGoesOn) {
         // Alt+C clicks Convert.
         Post(window, QUORREL_IDC_EXIT, WM_SYSCHAR, 'c', kAltDown);
         ASSERT_TRUE(Eventually([&] { return dialog.IsConverting(); }));
+        // A second Convert while the run goes on is ignored.
+        SendMessageW(window, WM_COMMAND, QUORREL_IDC_CONVERT, 0);
         int answered = 0;
         while (dialog.IsConverting()) {
             DWORD_PTR result;
@@ -135,8 +137,6 @@ TEST_F(WindowLifeTest, WindowAnswersWhileASlowRunGoesOn) {
             } else {
                 ADD_FAILURE() << "the window did not answer within 100 ms";
             }
-            // A second Convert while the run goes on is ignored.
-            PostMessageW(window, WM_COMMAND, QUORREL_IDC_CONVERT, 0);
             Sleep(50);
         }
         EXPECT_GT(answered, 5);
