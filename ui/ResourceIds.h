@@ -4,16 +4,13 @@
 
 // Resource, control and command ids of the window, as the dialog templates give them; the
 // values are ResourceIdValues.h's, which the Windows resource compiler reads too.
-// windows.h defines IDOK and IDCANCEL as macros of the same values: include it after this.
+// windows.h defines IDOK as a macro of the same value: include it after this.
 namespace ResourceIds {
 
 inline constexpr int IDD_ABOUT = QUORREL_IDD_ABOUT;
-inline constexpr int IDS_ABOUT_MENU = QUORREL_IDS_ABOUT_MENU;
 inline constexpr int IDD_MAIN = QUORREL_IDD_MAIN;
-inline constexpr int IDI_MAIN = QUORREL_IDI_MAIN;
 
 inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;
 inline constexpr int IDC_CONVERT = QUORREL_IDC_CONVERT;
 inline constexpr int IDC_EXIT = QUORREL_IDC_EXIT;

@@ -3,11 +3,9 @@
 #include <utility>
 
 #include "CAboutBox.h"
-#include "ConvertHostAdapter.h"
 #include "ConvertSelectedFiles.h"
 #include "ResourceIdValues.h"
 #include "RunDialogs.h"
-#include "WarningHook.h"
 #include "Win32RunHost.h"
 
 namespace {
@@ -151,13 +149,7 @@ void CConverterDialog::ConvertSelectedFiles() {
     converting_ = true;
     HWND window = Window();
     worker_ = std::thread([this, window, host = runHost_.get()] {
-        const WarningHook::Handler previous =
-            WarningHook::Install([host](std::string_view text, std::string_view caption) {
-                host->Warning(text, caption);
-            });
-        ConvertHostAdapter adapter(*host);
-        ::ConvertSelectedFiles(adapter);
-        WarningHook::Install(previous);
+        ::ConvertSelectedFiles(*host, *host);
         PostMessageW(window, kRunEnded, 0, 0);
     });
 }

@@ -43,6 +43,10 @@ void Win32RunHost::Appended(std::string_view text) {
     dialog_.CallOnWindowThread([&] { dialog_.AppendLog(wide); });
 }
 
+void Win32RunHost::StepEnded(const RunStep&) {}
+
 void Win32RunHost::Warning(std::string_view text, std::string_view caption) {
     dialog_.CallOnWindowThread([&] { dialogs_->ShowWarning(text, caption); });
 }
+
+void Win32RunHost::RunEnded(const ConvertSummary&) {}

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "RunDialogs.h"
-
-class CTraceData;
+#include "RunObserver.h"
+#include "RunQuestions.h"
 
 class CConverterDialog;
 
@@ -17,22 +17,24 @@ class CConverterDialog;
 // `dialogs` shows the dialog boxes modal to the window. Once the window is going away, nothing
 // more is shown: the questions are answered as cancelled and the abort question with Yes, so the
 // run ends after the step it is in.
-class Win32RunHost {
+class Win32RunHost : public RunQuestions, public RunObserver {
 public:
     Win32RunHost(CConverterDialog& dialog, std::unique_ptr<RunDialogs> dialogs);
     virtual ~Win32RunHost();
     Win32RunHost(const Win32RunHost&) = delete;
     Win32RunHost& operator=(const Win32RunHost&) = delete;
 
-    virtual CTraceData& Trace();
-    bool NoPrompt();
-    std::optional<std::vector<std::string>> AskOpenFiles();
-    std::optional<std::string> AskSaveFile(const std::string& title);
-    bool AskAbort();
+    CTraceData& Trace() override;
+    bool NoPrompt() override;
+    std::optional<std::vector<std::string>> AskOpenFiles() override;
+    std::optional<std::string> AskSaveFile(const std::string& title) override;
+    bool AskAbort() override;
 
-    void RunStarted();
-    void Appended(std::string_view text);
-    void Warning(std::string_view text, std::string_view caption);
+    void RunStarted() override;
+    void Appended(std::string_view text) override;
+    void StepEnded(const RunStep& step) override;
+    void Warning(std::string_view text, std::string_view caption) override;
+    void RunEnded(const ConvertSummary& summary) override;
 
 protected:
     CConverterDialog& dialog_;
