@@ -1,11 +1,15 @@
 #include "CConverterDialog.h"
 
+#include <windowsx.h>
+
+#include <cstring>
 #include <utility>
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"
 #include "ResourceIdValues.h"
 #include "RunDialogs.h"
+#include "WideText.h"
 #include "Win32RunHost.h"
 
 namespace {
@@ -84,7 +88,11 @@ BOOL CConverterDialog::OnInitDialog() {
     noPrompt_ = true;
     SendDlgItemMessageW(window, QUORREL_IDC_NO_PROMPT, BM_SETCHECK, BST_CHECKED, 0);
     // The edit control's own limit would cut a long run's log.
-    SendDlgItemMessageW(window, QUORREL_IDC_LOG, EM_SETLIMITTEXT, 0, 0);
+    HWND log = GetDlgItem(window, QUORREL_IDC_LOG);
+    SendMessageW(log, EM_SETLIMITTEXT, 0, 0);
+    SetWindowLongPtrW(log, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    logProc_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        log, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CConverterDialog::LogProc)));
     return TRUE;
 }
 
@@ -103,6 +111,9 @@ void CConverterDialog::OnCommand(WPARAM wParam) {
         case IDCANCEL:
             // Escape and the close box.
             End(false);
+            break;
+        case kCopyFailures:
+            CopyFailures();
             break;
         default:
             break;
@@ -184,6 +195,7 @@ bool CConverterDialog::CallOnWindowThread(const std::function<void()>& work) {
 
 void CConverterDialog::ClearLog() {
     SetDlgItemTextW(Window(), QUORREL_IDC_LOG, L"");
+    failures_.clear();
 }
 
 void CConverterDialog::AppendLog(const std::wstring& text) {
@@ -192,4 +204,76 @@ void CConverterDialog::AppendLog(const std::wstring& text) {
     SendMessageW(log, EM_SETSEL, end, end);
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageW(log, EM_SCROLLCARET, 0, 0);
+}
+
+void CConverterDialog::AddFailure(std::string line) {
+    failures_.push_back(std::move(line));
+}
+
+std::wstring CConverterDialog::FailuresText() const {
+    std::wstring text;
+    for (const std::string& line : failures_) {
+        // Each line ends in a line feed; the clipboard's text ends its lines in CR LF.
+        text += WideText::FromUtf8(std::string_view(line).substr(0, line.size() - 1));
+        text += L"\r\n";
+    }
+    return text;
+}
+
+void CConverterDialog::CopyFailures() {
+    const std::wstring text = FailuresText();
+    if (text.empty() || !OpenClipboard(Window())) return;
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+        if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+LRESULT CALLBACK CConverterDialog::LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* dialog = reinterpret_cast<CConverterDialog*>(GetWindowLongPtrW(log, GWLP_USERDATA));
+    if (message == WM_CONTEXTMENU) {
+        dialog->ShowLogMenu(log, lParam);
+        return 0;
+    }
+    return CallWindowProcW(dialog->logProc_, log, message, wParam, lParam);
+}
+
+void CConverterDialog::ShowLogMenu(HWND log, LPARAM at) {
+    enum : UINT { kCopy = 1, kSelectAll = 2 };
+    HMENU menu = CreatePopupMenu();
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(log, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    AppendMenuW(menu, MF_STRING | (start == end ? MF_GRAYED : 0), kCopy, L"&Copy");
+    AppendMenuW(menu, MF_STRING | (GetWindowTextLengthW(log) == 0 ? MF_GRAYED : 0), kSelectAll,
+                L"Select &All");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING | (failures_.empty() ? MF_GRAYED : 0), kCopyFailures,
+                L"Copy &Failures");
+    POINT point{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        // From the keyboard: at the control's top left corner.
+        point = POINT{0, 0};
+        ClientToScreen(log, &point);
+    }
+    const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x, point.y, 0,
+                                       Window(), nullptr);
+    DestroyMenu(menu);
+    switch (chosen) {
+        case kCopy:
+            SendMessageW(log, WM_COPY, 0, 0);
+            break;
+        case kSelectAll:
+            SendMessageW(log, EM_SETSEL, 0, -1);
+            break;
+        case kCopyFailures:
+            CopyFailures();
+            break;
+        default:
+            break;
+    }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CTraceData.h"
 
@@ -46,10 +47,18 @@ public:
     // window is gone or going. Called by a run's host from the run's thread.
     bool CallOnWindowThread(const std::function<void()>& work);
 
-    // The log control's text changes: the whole text cleared, or `text` appended with the newest
-    // line kept in view. On the window's thread.
+    // The log control's text changes: the whole text cleared (and the failures with it), or
+    // `text` appended with the newest line kept in view. On the window's thread.
     void ClearLog();
     void AppendLog(const std::wstring& text);
+
+    // A failed step of the run in the log, as FailureLine gives it; on the window's thread.
+    void AddFailure(std::string line);
+    // The failures of the run in the log, one a line with CR LF, as Copy Failures copies them.
+    std::wstring FailuresText() const;
+
+    // The command of the log's context menu that puts FailuresText() on the clipboard.
+    static constexpr WORD kCopyFailures = 0x7F01;
 
     // The minimised window's icon is drawn at this point of its client area.
     static POINT MinimizedIconOrigin(int clientWidth, int clientHeight, int iconWidth,
@@ -68,6 +77,10 @@ private:
     bool OnSysCommand(WPARAM id);
     bool OnPaint();
     void ConvertSelectedFiles();
+    void CopyFailures();
+    // The log control's context menu: Copy, Select All and Copy Failures.
+    static LRESULT CALLBACK LogProc(HWND log, UINT message, WPARAM wParam, LPARAM lParam);
+    void ShowLogMenu(HWND log, LPARAM at);
     void EndRun();
     // Ends the window as Exit (quit) or Escape and the close box (IDCANCEL) do, or once the run
     // has ended.
@@ -83,4 +96,6 @@ private:
     std::thread worker_;
     std::optional<bool> endAfterRun_;  // quit (true) or IDCANCEL (false)
     std::function<void()> runEnded_;
+    std::vector<std::string> failures_;
+    WNDPROC logProc_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "Win32RunHost.h"
 
 #include "CConverterDialog.h"
+#include "FailureLine.h"
 #include "WideText.h"
 
 Win32RunHost::Win32RunHost(CConverterDialog& dialog, std::unique_ptr<RunDialogs> dialogs)
@@ -43,7 +44,11 @@ void Win32RunHost::Appended(std::string_view text) {
     dialog_.CallOnWindowThread([&] { dialog_.AppendLog(wide); });
 }
 
-void Win32RunHost::StepEnded(const RunStep&) {}
+void Win32RunHost::StepEnded(const RunStep& step) {
+    if (step.succeeded) return;
+    std::string line = FailureLine::Of(step.path, step.reason);
+    dialog_.CallOnWindowThread([&] { dialog_.AddFailure(std::move(line)); });
+}
 
 void Win32RunHost::Warning(std::string_view text, std::string_view caption) {
     dialog_.CallOnWindowThread([&] { dialogs_->ShowWarning(text, caption); });

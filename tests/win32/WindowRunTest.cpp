@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,4 +233,57 @@ TEST_F(WindowRunTest, RealOpenDialogFilledByAHelperThreadConvertsItsSelection) {
     });
     EXPECT_TRUE(Exists(tmp / "run1.csv"));
     EXPECT_TRUE(Exists(tmp / "Проба µ.csv"));
+}
+
+namespace {
+
+std::wstring Clipboard() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void SetClipboard(const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+}
+
+}  // namespace
+
+TEST_F(WindowRunTest, CopyFailuresCopiesEachFailedStepOfTheLastRunWithItsReason) {
+    const std::string broken = tmp / "broken.lpt";
+    const std::string missing = tmp / "missing.lpt";
+    const std::string trace = tmp / "run1.lpt";
+    WriteBytes(broken, {'n', 'o'});
+    WriteTrace(trace);
+    RunModal(dialog, [&](HWND window) {
+        dialog.script.open = std::vector<std::string>{broken, trace, missing};
+        ASSERT_TRUE(Convert(window, dialog));
+        SendMessageW(window, WM_COMMAND, CConverterDialog::kCopyFailures, 0);
+        const std::string copied = WideText::ToUtf8(Clipboard());
+        // One line for each failed load, in the log's order, "PATH: reason" with CR LF.
+        ASSERT_TRUE(copied.starts_with(broken + ": ")) << copied;
+        const std::size_t second = copied.find("\r\n" + missing + ": ");
+        ASSERT_NE(second, std::string::npos) << copied;
+        EXPECT_GT(second, broken.size() + 2);  // a reason is given
+        EXPECT_TRUE(copied.ends_with("\r\n"));
+        EXPECT_EQ(copied.find("run1"), std::string::npos);
+
+        // A run without failures leaves nothing to copy.
+        dialog.script.open = std::vector<std::string>{trace};
+        ASSERT_TRUE(Convert(window, dialog));
+        SetClipboard(L"before");
+        SendMessageW(window, WM_COMMAND, CConverterDialog::kCopyFailures, 0);
+        EXPECT_EQ(Clipboard(), L"before");
+    });
 }
