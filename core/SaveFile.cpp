@@ -582,7 +582,11 @@ void RemoveLeftoversOnce(const fs::path& folder) {
                 continue;
             }
             if (fs::remove(it->path(), entry) && !entry) {
-                handler(Utf8Path::FromPath(folder / it->path().filename()));
+                // Named as the log names files in a folder it was given: the folder as given,
+                // then "/" and the name.
+                std::string shown = Utf8Path::FromPath(folder);
+                if (!shown.empty() && shown.back() != '/' && shown.back() != '\\') shown += '/';
+                handler(shown + name);
             }
         }
     });
