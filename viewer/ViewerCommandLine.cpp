@@ -53,7 +53,8 @@ const char* ViewerCommandLine::Usage() {
            "(12k, 1.875M, 20M), with or without the unit (12kHz, \"1.5 MHz\").\n"
            "\n"
            "Exit status of --export: 0 when every trace opened and the plot was written, 1 when\n"
-           "a trace failed or the plot could not be written, 2 for a usage error.\n";
+           "a trace (a workspace's too) or the workspace failed or the plot could not be\n"
+           "written, 2 for a usage error.\n";
 }
 
 ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {

@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
         return QApplication::exec();
     }
 
-    if (!line.traces.isEmpty()) allOpened = window.OpenFiles(line.traces) && allOpened;
-    for (const QString& failure : window.LastFailures()) PrintLine(failure);
+    if (!line.traces.isEmpty()) {
+        allOpened = window.OpenFiles(line.traces) && allOpened;
+        for (const QString& failure : window.LastFailures()) PrintLine(failure);
+    }
     QString error;
     if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);
