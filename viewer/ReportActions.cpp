@@ -27,6 +27,7 @@
 #include <string>
 
 #include "FiguresPanel.h"
+#include "FrequencyText.h"
 #include "PathBytes.h"
 #include "RecentFiles.h"
 #include "SaveFile.h"
@@ -301,8 +302,9 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
-    if (const QString carrier = panel->CarrierField()->text().trimmed(); !carrier.isEmpty()) {
-        html += QStringLiteral("<p>Carrier: %1</p>").arg(carrier.toHtmlEscaped());
+    if (const std::optional<double> hz = FrequencyText::Parse(panel->CarrierField()->text())) {
+        html += QStringLiteral("<p>Carrier: %1</p>")
+                    .arg(FrequencyText::WithPrefix(*hz, QStringLiteral("Hz")).toHtmlEscaped());
     }
     QTextDocument table;
     QFont font = window_->Chart()->font();
@@ -321,8 +323,12 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
     const QRectF plot(page.topLeft(), QSizeF(page.width(), plotHeight));
     QTemporaryDir dir;
     PlotExport::Options options;
+    // Drawn at the width of a window on screen, so that its text reads on paper about as the
+    // table's does.
+    constexpr int kPlotWidth = 860;
     options.size =
-        QSize(1200, std::clamp(static_cast<int>(1200 * plot.height() / plot.width()), 16, 20000));
+        QSize(kPlotWidth,
+              std::clamp(static_cast<int>(kPlotWidth * plot.height() / plot.width()), 16, 20000));
     const QString path = dir.filePath(QStringLiteral("plot.svg"));
     if (dir.isValid() && window_->ExportPlot(path, options, error)) {
         QSvgRenderer svg(path);
@@ -476,7 +482,9 @@ void ReportActions::SaveWorkspaceDialog() {
     dialog.setDefaultSuffix(QStringLiteral("json"));
     dialog.selectFile(window_->SuggestedName(QStringLiteral("-workspace.json")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = dialog.selectedFiles().front();
+    QString path = dialog.selectedFiles().front();
+    // The viewer knows a workspace by its extension.
+    if (!IsWorkspaceName(path)) path += QStringLiteral(".json");
     settings.setValue(kWorkspaceFolderKey, QFileInfo(path).absolutePath());
     QString error;
     if (SaveWorkspace(path, &error)) {

@@ -35,6 +35,8 @@ public:
 
     // Prints the plot and, below it, the figures of the shown traces onto one page.
     bool Print(QPrinter& printer, QString* error);
+    // Draws that page into `page` of what `painter` paints on.
+    void PaintPage(QPainter& painter, const QRectF& page, QString* error);
 
     // Writes the workspace of what the window shows to `path` (PathBytes).
     bool SaveWorkspace(const QString& path, QString* error);
@@ -57,7 +59,6 @@ public slots:
 private:
     void FillRecentMenu();
     void Report(const QString& message, bool problem);
-    void PaintPage(QPainter& painter, const QRectF& page, QString* error);
 
     ViewerWindow* window_;
     QMenu* recent_ = nullptr;
