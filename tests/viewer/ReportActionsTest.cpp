@@ -159,9 +159,9 @@ TEST_F(ReportActionsTest, RecentListsTheLastOpenedNewestFirstAndOpensThem) {
     // Ten traces, one a name that is not UTF-8, opened one at a time; then the second again.
     QStringList paths;
     for (int i = 0; i < 10; ++i) {
-        const std::string name = i == 3 ? "r\xFF"
-                                          "3.lpt"
-                                        : "r" + std::to_string(i) + ".lpt";
+        std::string name = i == 3 ? "r\xFF" : "r";  // one name that is not UTF-8
+        name += std::to_string(i);
+        name += ".lpt";
         TraceBuilder().Block({.points = TraceBuilder::Curve(10)}).Write(dir / name);
         paths.push_back(PathBytes::FromBytes(dir / name));
         ASSERT_TRUE(window.OpenFiles({paths.back()}));
