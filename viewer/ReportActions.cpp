@@ -184,8 +184,13 @@ void ReportActions::AddActions(QMenu* file) {
 
 void ReportActions::Report(const QString& message, bool problem) {
     window_->statusBar()->showMessage(message, problem ? 0 : 5000);
-    if (problem && window_->MessagesShown())
-        QMessageBox::warning(window_, QString::fromLatin1(ViewerWindow::kTitle), message);
+    if (!problem || !window_->MessagesShown()) return;
+    // Not waited for: the caller goes on (the command line names missing traces on standard
+    // error) while the message is read.
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(ViewerWindow::kTitle),
+                                message, QMessageBox::Ok, window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void ReportActions::TraceOpened(const QString& path) {
