@@ -222,10 +222,7 @@ void ReportActions::Open(const QStringList& paths) {
             continue;
         }
         QString error;
-        if (!OpenWorkspace(path, &error)) {
-            Report(QStringLiteral("Could not open the workspace %1: %2").arg(Shown(path), error),
-                   true);
-        }
+        OpenWorkspace(path, &error);  // says itself what failed
     }
     if (!traces.isEmpty()) window_->OpenFiles(traces);
     if (recent_ != nullptr) FillRecentMenu();
@@ -426,12 +423,12 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     QString reason;
     Workspace workspace;
     std::string why;
-    if (!ReadSmallFile(bytes, Workspace::kMaxBytes, text, reason)) {
+    if (!ReadSmallFile(bytes, Workspace::kMaxBytes, text, reason) ||
+        !Workspace::FromJson(text, bytes, workspace, why)) {
+        if (reason.isEmpty()) reason = QString::fromStdString(why);
         if (error != nullptr) *error = reason;
-        return false;
-    }
-    if (!Workspace::FromJson(text, bytes, workspace, why)) {
-        if (error != nullptr) *error = QString::fromStdString(why);
+        Report(QStringLiteral("Could not open the workspace %1: %2").arg(Shown(path), reason),
+               true);
         return false;
     }
     // What the window showed goes; the workspace's traces come in its place.

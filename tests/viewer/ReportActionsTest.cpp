@@ -277,8 +277,11 @@ TEST_F(ReportActionsTest, BadWorkspaceFileIsRefusedAndTheWindowKeepsWhatItShows)
         EXPECT_EQ(error, QString::fromLatin1(c.error)) << c.name;
         EXPECT_EQ(window.TraceCount(), 2) << c.name;
         EXPECT_EQ(window.Panel()->CarrierField()->text(), QStringLiteral("100M"));
+        EXPECT_EQ(window.statusBar()->currentMessage(),
+                  "Could not open the workspace " + Path(c.name) + ": " + c.error);
     }
-    // Through File > Open, the status bar says so.
+    // File > Open goes the same way.
+    window.statusBar()->clearMessage();
     window.Report()->Open({Path("other.json")});
     EXPECT_EQ(window.statusBar()->currentMessage(),
               "Could not open the workspace " + Path("other.json") + ": not a Quorrel workspace");
