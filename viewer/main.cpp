@@ -107,6 +107,12 @@ int main(int argc, char** argv) {
         allOpened = window.OpenFiles(line.traces) && allOpened;
         for (const QString& failure : window.LastFailures()) PrintLine(failure);
     }
+    // A workspace of no traces, given alone, leaves nothing to draw.
+    if (line.traces.isEmpty() && window.Report()->MissingTraces().isEmpty() &&
+        window.TraceCount() == 0) {
+        PrintLine(line.workspace + QStringLiteral(": the workspace holds no trace"));
+        return 1;
+    }
     QString error;
     if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);

@@ -90,6 +90,14 @@ TEST_F(QuorrelViewTest, WorkspaceIsExportedWithItsMissingTracesNamed) {
     EXPECT_TRUE(run.err.contains("quorrel-view: " + Path("bad.json") + ": not JSON"))
         << run.err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("x.png")));
+
+    const std::string empty = R"({"format": "quorrel-workspace", "version": 1, "traces": []})";
+    WriteBytes(dir / "empty.json", std::vector<unsigned char>(empty.begin(), empty.end()));
+    run = View({"--export", Path("x.png"), Path("empty.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(Path("empty.json") + ": the workspace holds no trace"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.png")));
 }
 
 TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
