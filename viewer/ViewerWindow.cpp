@@ -38,6 +38,7 @@
 #include "PathBytes.h"
 #include "PlotExport.h"
 #include "QuorrelIcon.h"
+#include "ReportActions.h"
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
@@ -193,6 +194,10 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     close->setShortcut(QKeySequence::Close);
     close->setObjectName(QStringLiteral("Close"));
 
+    // Report-ready: Open Recent, Save Workspace, Print, and the Edit menu's copies.
+    report_ = new ReportActions(this);
+    report_->AddActions(file);
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reset =
         view->addAction(QStringLiteral("&Reset Zoom"), chart_, &TraceChartView::ResetZoom);
@@ -263,6 +268,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
         panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
                          trace.color);
         traces_.push_back(std::move(trace));
+        report_->TraceOpened(path);
         open.push_back(identity);
         ++opened;
     }
@@ -501,7 +507,8 @@ void ViewerWindow::RememberFolder(const char* key, const QString& path) {
 void ViewerWindow::OpenDialog() {
     // Qt's own dialog: its filter matches names whatever their case.
     QFileDialog dialog(this, QStringLiteral("Open Traces"), Folder(kOpenFolderKey),
-                       QStringLiteral("Binary Trace Files (*.lpt)"));
+                       QStringLiteral("Traces and Workspaces (*.lpt *.json);;Binary Trace Files "
+                                      "(*.lpt);;Workspaces (*.json)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -510,7 +517,7 @@ void ViewerWindow::OpenDialog() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return;
     RememberFolder(kOpenFolderKey, files.front());
-    OpenFiles(files);
+    report_->Open(files);
 }
 
 void ViewerWindow::ExportPlotDialog() {
