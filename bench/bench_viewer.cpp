@@ -184,10 +184,12 @@ BENCHMARK(BM_CrosshairMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
     if (!RunWindowBenchmarks(argc, argv)) return 1;
 
-    std::printf(
-        "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
-        "redraw after a resize %.1f ms (aim < 50), crosshair move %.2f ms (aim < 16)\n",
-        kTraces, kPoints, openMean.Ms(), resizeMean.Ms(), crosshairMean.Ms());
+    if (openMean.count > 0) {
+        std::printf(
+            "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
+            "redraw after a resize %.1f ms (aim < 50), crosshair move %.2f ms (aim < 16)\n",
+            kTraces, kPoints, openMean.Ms(), resizeMean.Ms(), crosshairMean.Ms());
+    }
     if (typedRightMean.count > 0 && otherCaseMean.count > 0) {
         std::printf(
             "200 traces in a folder of 20,000 entries, open and first draw: typed as on disk "
