@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ class FiguresWriter {
 public:
     // `spotColumns`: the offsets that name the CSV's L_<offset>_hz columns.
     FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns);
+    // The same report to a C++ stream (a file, or a string kept in memory).
+    FiguresWriter(FiguresFormat format, std::ostream& out, std::vector<double> spotColumns);
     // Finishes the report when Finish() was not called.
     ~FiguresWriter();
 
@@ -30,6 +33,9 @@ public:
     static std::string Number(double value);
 
 private:
+    FiguresWriter(FiguresFormat format, std::FILE* file, std::ostream* stream,
+                  std::vector<double> spotColumns);
+
     void AddTable(const std::string& file, const TraceReport& report, bool loaded);
     void AddCsv(const std::string& file, const TraceReport& report, bool loaded);
     void AddJson(const std::string& file, const TraceReport& report, bool loaded);
@@ -38,7 +44,8 @@ private:
     void Write(const std::string& text);
 
     FiguresFormat format_;
-    std::FILE* out_;
+    std::FILE* out_;  // one of these two
+    std::ostream* stream_;
     std::vector<double> spotColumns_;
     bool first_ = true;
     std::size_t jsonItems_ = 0;  // the objects of the JSON array written so far

@@ -1,6 +1,7 @@
 #include "FiguresPanel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
@@ -16,6 +17,7 @@
 
 #include "FrequencyText.h"
 #include "NameElider.h"
+#include "PathBytes.h"
 #include "VectorState.h"
 
 namespace {
@@ -39,7 +41,7 @@ void MarkField(QLineEdit* field, bool bad) {
 
 }  // namespace
 
-FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
+FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent), set_(traces) {
     auto* layout = new QVBoxLayout(this);
 
     auto* fields = new QGroupBox(QStringLiteral("Band and carrier"), this);
@@ -75,12 +77,27 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
     traces_ = new QVBoxLayout;
     layout->addLayout(traces_);
     layout->addStretch(1);
+
+    connect(set_, &TraceSet::traceAdded, this, &FiguresPanel::TraceAdded);
+    connect(set_, &TraceSet::traceRemoved, this, &FiguresPanel::TraceRemoved);
+    connect(set_, &TraceSet::visibilityChanged, this, [this](int index, bool shown) {
+        if (index >= 0 && index < TraceCount())
+            entries_[static_cast<std::size_t>(index)].shown->setChecked(shown);
+    });
+    connect(set_, &TraceSet::figuresChanged, this, [this] {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            Show(entries_[i], set_->At(static_cast<int>(i)));
+    });
+    for (int i = 0; i < set_->Count(); ++i) TraceAdded(i);
+    set_->SetRequest(Request());
 }
 
-void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& points,
-                            const QColor& color) {
+void FiguresPanel::TraceAdded(int index) {
+    const TraceSet::Trace& trace = set_->At(index);
+    const std::vector<TracePoint>& points = trace.points;
+    const QColor& color = trace.color;
+    const QString path = PathBytes::Shown(QDir::toNativeSeparators(trace.path));
     Entry entry;
-    entry.tracePoints = points;
     auto* box = new QFrame(this);
     box->setFrameShape(QFrame::StyledPanel);
     entry.box = box;
@@ -91,7 +108,7 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     swatch.fill(color);
     entry.shown = new QCheckBox(box);
     entry.shown->setIcon(QIcon(swatch));
-    entry.shown->setChecked(true);
+    entry.shown->setChecked(trace.visible);
     QFont bold = entry.shown->font();
     bold.setBold(true);
     entry.shown->setFont(bold);
@@ -127,11 +144,11 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
 
     connect(entry.shown, &QCheckBox::toggled, this, [this, box](bool shown) {
         const int index = IndexOf(box);
-        if (index >= 0) emit shownToggled(index, shown);
+        if (index >= 0) set_->SetVisible(index, shown);
     });
     connect(entry.remove, &QToolButton::clicked, this, [this, box] {
         const int index = IndexOf(box);
-        if (index >= 0) emit removeClicked(index);
+        if (index >= 0) set_->Remove(index);
     });
 
     // What does not depend on the fields: the trace's size and range, and where its spot noise
@@ -141,12 +158,13 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         entry.range->setText(Hz(points.front().xHz) + QStringLiteral(" \u2013 ") +
                              Hz(points.back().xHz));
     }
-    if (const std::optional<std::string> unusable = TraceFigures::Unusable(points)) {
-        entry.error->setText(QStringLiteral("No figures: ") + QString::fromStdString(*unusable));
+    if (trace.unusable) {
+        entry.error->setText(QStringLiteral("No figures: ") +
+                             QString::fromStdString(*trace.unusable));
     } else {
         entry.error->hide();
-        for (double offset : TraceFigures::Decades()) {
-            if (offset < points.front().xHz || offset > points.back().xHz) continue;
+        for (const SpotNoise& spot : trace.report.spot) {
+            const double offset = spot.offsetHz;
             QLabel* value = Value(box);
             entry.form->addRow(QStringLiteral("L(%1):").arg(Hz(offset)), value);
             entry.spot.emplace_back(offset, value);
@@ -157,20 +175,15 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         entry.form->addRow(QStringLiteral("Jitter:"), entry.jitter);
         entry.form->addRow(QStringLiteral("Residual FM:"), entry.fm);
     }
-    traces_->addWidget(box);
-    entries_.push_back(std::move(entry));
-    Recompute(entries_.back(), Request());
+    traces_->insertWidget(index, box);
+    entries_.insert(entries_.begin() + index, std::move(entry));
+    Show(entries_[static_cast<std::size_t>(index)], trace);
 }
 
-void FiguresPanel::RemoveTrace(int index) {
+void FiguresPanel::TraceRemoved(int index) {
     if (index < 0 || index >= TraceCount()) return;
     delete entries_[static_cast<std::size_t>(index)].box;
     entries_.erase(entries_.begin() + index);
-}
-
-void FiguresPanel::SetTraceShown(int index, bool shown) {
-    if (index < 0 || index >= TraceCount()) return;
-    entries_[static_cast<std::size_t>(index)].shown->setChecked(shown);
 }
 
 void FiguresPanel::SetBandText(const QString& from, const QString& to) {
@@ -234,70 +247,68 @@ void FiguresPanel::FieldsChanged() {
     }
     fieldNote_->setText(fieldError_);
     fieldNote_->setVisible(!fieldError_.isEmpty());
-    for (Entry& entry : entries_) Recompute(entry, request);
-    emit requestChanged();
+    set_->SetRequest(request);
 }
 
-void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& request) {
-    for (QLabel* label : {entry.band, entry.integrated, entry.phase, entry.jitter, entry.fm}) {
-        label->setText(kNone);
-        label->setStyleSheet(QString());
-    }
-    if (!request) {
-        entry.report.bands.clear();
-        return;
-    }
-    // Spot noise at the default decades, as when the trace was added, and the band asked for.
-    FigureRequest withSpots = *request;
-    for (const auto& [offset, label] : entry.spot) withSpots.spotsHz.push_back(offset);
-    VectorState::ClearUpper();
-    entry.report = TraceFigures::Compute(entry.tracePoints, withSpots);
-    for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
-        const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
-        entry.spot[i].second->setText(dbc ? FrequencyText::Significant(*dbc) + " dBc/Hz" : kNone);
-    }
-    if (entry.report.error || entry.report.bands.empty()) return;
-    const BandFigures& band = entry.report.bands.front();
+FiguresPanel::Cell FiguresPanel::FigureCell(const TraceReport& report,
+                                            const std::optional<FigureRequest>& request,
+                                            Figure figure) {
+    using Kind = Cell::Kind;
+    if (!request || report.error || report.bands.empty()) return {kNone, Kind::None};
+    const BandFigures& band = report.bands.front();
+    const QString reason = QString::fromStdString(band.error.value_or(""));
     if (!band.integratedDbc) {
-        entry.band->setText(QString::fromStdString(band.error.value_or("")));
-        entry.band->setStyleSheet(QStringLiteral("color: #b00000;"));
-        return;
-    }
-    entry.band->setText(Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") +
-                        Hz(band.clipped.toHz));
-    if (band.integratedDbc) {
-        entry.integrated->setText(FrequencyText::Significant(*band.integratedDbc) + " dBc");
+        if (figure == Figure::Band) return {reason, Kind::Reason};
+        return {kNone, Kind::None};
     }
     // A figure beyond a double's range shows the band's reason in its place.
-    const auto beyond = [&band](QLabel* label) {
-        label->setText(QString::fromStdString(band.error.value_or("")));
-        label->setStyleSheet(QStringLiteral("color: #b00000;"));
-    };
-    if (band.phaseRad) {
-        entry.phase->setText(
-            FrequencyText::Figure(*band.phaseRad, QStringLiteral("rad")) + QStringLiteral(" (") +
-            (band.phaseDeg ? FrequencyText::Significant(*band.phaseDeg) + QStringLiteral("\u00b0")
-                           : QString::fromStdString(band.error.value_or(""))) +
-            QStringLiteral(")"));
-    } else {
-        beyond(entry.phase);
+    switch (figure) {
+        case Figure::Band:
+            return {Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") + Hz(band.clipped.toHz),
+                    Kind::Value};
+        case Figure::Integrated:
+            return {FrequencyText::Significant(*band.integratedDbc) + " dBc", Kind::Value};
+        case Figure::Phase:
+            if (!band.phaseRad) return {reason, Kind::Reason};
+            return {FrequencyText::Figure(*band.phaseRad, QStringLiteral("rad")) +
+                        QStringLiteral(" (") +
+                        (band.phaseDeg
+                             ? FrequencyText::Significant(*band.phaseDeg) + QStringLiteral("\u00b0")
+                             : reason) +
+                        QStringLiteral(")"),
+                    Kind::Value};
+        case Figure::Jitter:
+            if (band.jitterS) return {FrequencyText::Figure(*band.jitterS, "s"), Kind::Value};
+            if (request->carrierHz) return {reason, Kind::Reason};
+            return {QStringLiteral("\u2014 (give a carrier)"), Kind::None};
+        case Figure::Fm:
+            if (!band.residualFmHz) return {reason, Kind::Reason};
+            return {FrequencyText::Figure(*band.residualFmHz, "Hz"), Kind::Value};
     }
-    if (band.jitterS) {
-        entry.jitter->setText(FrequencyText::Figure(*band.jitterS, "s"));
-    } else if (request->carrierHz) {
-        beyond(entry.jitter);
-    } else {
-        entry.jitter->setText(QStringLiteral("\u2014 (give a carrier)"));
+    return {kNone, Kind::None};
+}
+
+void FiguresPanel::Show(Entry& entry, const TraceSet::Trace& trace) {
+    const TraceReport& report = trace.report;
+    for (std::size_t i = 0; i < entry.spot.size() && i < report.spot.size(); ++i) {
+        const std::optional<double>& dbc = report.spot[i].dbcHz;
+        entry.spot[i].second->setText(dbc ? FrequencyText::Significant(*dbc) + " dBc/Hz" : kNone);
     }
-    if (band.residualFmHz) {
-        entry.fm->setText(FrequencyText::Figure(*band.residualFmHz, "Hz"));
-    } else {
-        beyond(entry.fm);
+    const std::pair<Figure, QLabel*> labels[] = {{Figure::Band, entry.band},
+                                                 {Figure::Integrated, entry.integrated},
+                                                 {Figure::Phase, entry.phase},
+                                                 {Figure::Jitter, entry.jitter},
+                                                 {Figure::Fm, entry.fm}};
+    for (const auto& [figure, label] : labels) {
+        const Cell cell = FigureCell(report, set_->Request(), figure);
+        label->setText(cell.text);
+        label->setStyleSheet(cell.kind == Cell::Kind::Reason ? QStringLiteral("color: #b00000;")
+                                                             : QString());
     }
 }
 
 const TraceReport& FiguresPanel::Report(int index) const {
-    return entries_.at(static_cast<std::size_t>(index)).report;
+    return set_->At(index).report;
 }
 
 QString FiguresPanel::FigureText(int index, const QString& figure) const {

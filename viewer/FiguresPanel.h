@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TraceFigures.h"
+#include "TraceSet.h"
 
 class QCheckBox;
 class QFormLayout;
@@ -17,18 +18,27 @@ class QToolButton;
 class QVBoxLayout;
 
 // Beside the chart: the band (From, To) and the carrier frequency shared by every trace, and for
-// each trace its file, points, offset range, spot noise at each decade and its figures over the
-// band, from TraceFigures. The figures follow the fields as they are typed.
+// each trace of the set its file, points, offset range, spot noise at each decade and its
+// figures over the band. The fields set the set's request as they are typed; the figures shown
+// are the set's. A trace's box shows or hides it and removes it from the set.
 class FiguresPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FiguresPanel(QWidget* parent = nullptr);
+    explicit FiguresPanel(TraceSet* traces, QWidget* parent = nullptr);
 
-    void AddTrace(const QString& path, const std::vector<TracePoint>& points, const QColor& color);
-    void RemoveTrace(int index);
     int TraceCount() const { return static_cast<int>(entries_.size()); }
-    void SetTraceShown(int index, bool shown);
+
+    // One figure of a trace's band, as shown: its text, and whether it is a value, stands for
+    // none ("—", "— (give a carrier)") or gives the reason there is none.
+    enum class Figure { Band, Integrated, Phase, Jitter, Fm };
+    struct Cell {
+        enum class Kind { Value, None, Reason };
+        QString text;
+        Kind kind = Kind::None;
+    };
+    static Cell FigureCell(const TraceReport& report, const std::optional<FigureRequest>& request,
+                           Figure figure);
 
     // The fields, as text ("1k", "1.875M", "" for none).
     void SetBandText(const QString& from, const QString& to);
@@ -51,12 +61,6 @@ public:
     // "range", "points", "error", or "spot:<offset Hz>".
     QString FigureText(int index, const QString& figure) const;
 
-signals:
-    void shownToggled(int index, bool shown);
-    void removeClicked(int index);
-    // The fields changed; the figures have been recomputed.
-    void requestChanged();
-
 private:
     struct Entry {
         QWidget* box = nullptr;
@@ -72,15 +76,16 @@ private:
         QLabel* jitter = nullptr;
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
-        std::vector<TracePoint> tracePoints;
-        TraceReport report;
     };
 
+    void TraceAdded(int index);
+    void TraceRemoved(int index);
     void FieldsChanged();
-    // The entry's figures for `request`, none while the fields are not valid.
-    void Recompute(Entry& entry, const std::optional<FigureRequest>& request);
+    // The entry's labels for the set's figures of its trace.
+    void Show(Entry& entry, const TraceSet::Trace& trace);
     int IndexOf(const QWidget* box) const;
 
+    TraceSet* set_;
     QLineEdit* from_;
     QLineEdit* to_;
     QLineEdit* carrier_;

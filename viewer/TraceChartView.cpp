@@ -149,7 +149,8 @@ OffsetTicks TicksFor(double logFrom, double logTo, const LabelsFit& fit) {
 
 // The view owns the chart it is made with; one given later with setChart would leave the first
 // to nobody.
-TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent) {
+TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
+    : QChartView(new QChart, parent), traces_(traces != nullptr ? traces : new TraceSet(this)) {
     QChart* chart = this->chart();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 20, 4));
@@ -256,39 +257,46 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     });
     UpdateOffsetAxes();
     UpdateLevelAxis();
+
+    connect(traces_, &TraceSet::traceAdded, this, &TraceChartView::TraceAdded);
+    connect(traces_, &TraceSet::traceRemoved, this, &TraceChartView::TraceRemoved);
+    connect(traces_, &TraceSet::visibilityChanged, this, &TraceChartView::VisibilityChanged);
+    for (int i = 0; i < traces_->Count(); ++i) TraceAdded(i);
 }
 
 TraceChartView::~TraceChartView() = default;
 
 int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>& points,
                              const QColor& color) {
-    VectorState::ClearUpper();
-    Curve curve;
-    curve.name = name;
-    curve.points = points;
-    curve.color = color;
-    curve.plotPoints.reserve(points.size());
-    for (const TracePoint& p : points) {
-        if (!(std::isfinite(p.xHz) && p.xHz > 0)) continue;
-        const QPointF q(std::log10(static_cast<double>(p.xHz)), p.yMilliDbHz / 1000.0);
-        if (!curve.plotPoints.empty() && !(q.x() > curve.plotPoints.back().x())) {
-            curve.increasing = false;
-        }
-        curve.plotPoints.push_back(q);
-    }
-    if (!curve.plotPoints.empty()) {
-        const auto [left, right] =
-            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
-                                [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-        const auto [low, high] =
-            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
-                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
-        curve.extent = QRectF(QPointF(left->x(), low->y()), QPointF(right->x(), high->y()));
-    }
+    return traces_->Add(QString(), name, points, color);
+}
 
+void TraceChartView::RemoveTrace(int index) {
+    traces_->Remove(index);
+}
+
+const std::vector<QPointF>& TraceChartView::Drawn(std::size_t index) const {
+    return Data(index).plotPoints;
+}
+
+bool TraceChartView::DrawnIncreasing(std::size_t index) const {
+    return Data(index).increasing;
+}
+
+const std::optional<QRectF>& TraceChartView::DrawnExtent(std::size_t index) const {
+    return Data(index).extent;
+}
+
+std::optional<double> TraceChartView::ReadLevel(std::size_t index, double offsetHz) const {
+    return traces_->LevelAt(static_cast<int>(index), offsetHz);
+}
+
+void TraceChartView::TraceAdded(int index) {
+    const TraceSet::Trace& trace = traces_->At(index);
+    Curve curve;
     curve.series = new QLineSeries;
-    curve.series->setName(name);
-    QPen pen(color);
+    curve.series->setName(trace.name);
+    QPen pen(trace.color);
     pen.setWidthF(1.6);
     // Bevel joins: round ones cost a curve at every vertex of a long trace.
     pen.setJoinStyle(Qt::BevelJoin);
@@ -300,22 +308,22 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     curve.series->attachAxis(levelAxis_);
 
     curve.marker = new QGraphicsEllipseItem(-3.5, -3.5, 7, 7, chart());
-    curve.marker->setBrush(color);
+    curve.marker->setBrush(trace.color);
     curve.marker->setPen(QPen(Qt::white, 1.2));
     curve.marker->setZValue(kCrosshairZ);
     curve.marker->hide();
 
-    curves_.push_back(std::move(curve));
+    curves_.insert(curves_.begin() + index, curve);
+    if (!trace.visible) VisibilityChanged(index, false);
     // The series fill with the next update of the plot: at once when the caller sets the ranges
     // (as opening traces does), else when events are next handled. Several traces added
     // together are then reduced and laid out once.
     reducedFor_.reset();
     QMetaObject::invokeMethod(
         this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
-    return TraceCount() - 1;
 }
 
-void TraceChartView::RemoveTrace(int index) {
+void TraceChartView::TraceRemoved(int index) {
     if (index < 0 || index >= TraceCount()) return;
     Curve& curve = curves_[static_cast<std::size_t>(index)];
     chart()->removeSeries(curve.series);
@@ -331,6 +339,10 @@ QLineSeries* TraceChartView::Series(int index) const {
 }
 
 void TraceChartView::SetTraceVisible(int index, bool visible) {
+    traces_->SetVisible(index, visible);
+}
+
+void TraceChartView::VisibilityChanged(int index, bool visible) {
     if (index < 0 || index >= TraceCount()) return;
     QLineSeries* series = curves_[static_cast<std::size_t>(index)].series;
     series->setVisible(visible);
@@ -396,9 +408,10 @@ void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double
 
 std::optional<QRectF> TraceChartView::ShownExtent() const {
     std::optional<QRectF> extent;
-    for (const Curve& curve : curves_) {
-        if (!curve.series->isVisible() || !curve.extent) continue;
-        const QRectF& e = *curve.extent;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        const std::optional<QRectF>& drawn = DrawnExtent(i);
+        if (!curves_[i].series->isVisible() || !drawn) continue;
+        const QRectF& e = *drawn;
         // Not QRectF::united, which passes over a rectangle of a single point.
         extent = extent ? QRectF(QPointF(std::min(extent->left(), e.left()),
                                          std::min(extent->top(), e.top())),
@@ -567,14 +580,16 @@ void TraceChartView::UpdateSeries(Curve* only) {
         VectorState::ClearUpper();
         reducedFor_ = frame;
     }
-    for (Curve& curve : curves_) {
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        Curve& curve = curves_[i];
         if (only != nullptr && &curve != only) continue;
         if (only == nullptr && !curve.series->isVisible()) continue;
-        if (curve.increasing) {
-            curve.series->replace(ColumnReduction::Reduce(curve.plotPoints, frame));
+        const std::vector<QPointF>& points = Drawn(i);
+        if (DrawnIncreasing(i)) {
+            curve.series->replace(ColumnReduction::Reduce(points, frame));
         } else {
-            curve.series->replace(ColumnReduction::Clip(
-                QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()), frame));
+            curve.series->replace(
+                ColumnReduction::Clip(QList<QPointF>(points.begin(), points.end()), frame));
         }
     }
     // A cached series would keep drawing its former points.
@@ -681,9 +696,10 @@ void TraceChartView::PlaceCrosshair() {
     VectorState::ClearUpper();
     Readout readout;
     readout.offsetHz = std::pow(10.0, logHz);
-    for (Curve& curve : curves_) {
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        Curve& curve = curves_[i];
         std::optional<double> dbc;
-        if (curve.series->isVisible()) dbc = TraceFigures::LevelAt(curve.points, readout.offsetHz);
+        if (curve.series->isVisible()) dbc = ReadLevel(i, readout.offsetHz);
         readout.levels.push_back(dbc);
         if (dbc && *dbc >= levelAxis_->min() && *dbc <= levelAxis_->max()) {
             curve.marker->setPos(chart()->mapFromScene(ScenePoint(logHz, *dbc)));
@@ -701,8 +717,8 @@ void TraceChartView::PlaceCrosshair() {
         if (!curves_[i].series->isVisible()) continue;
         html +=
             QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
-                .arg(curves_[i].color.name(),
-                     NameElider::Elided(curves_[i].name, font(), kReadoutNameWidth).toHtmlEscaped(),
+                .arg(Data(i).color.name(),
+                     NameElider::Elided(Data(i).name, font(), kReadoutNameWidth).toHtmlEscaped(),
                      LevelText(readout_->levels[i]));
     }
     readoutItem_->setHtml(html);
@@ -741,10 +757,10 @@ QPointF TraceChartView::ReadoutCorner(const QPointF& at, const QSizeF& size) con
                                 {values.topRight(), values.bottomRight()},
                                 {values.bottomRight(), values.bottomLeft()},
                                 {values.bottomLeft(), values.topLeft()}};
-        for (const Curve& curve : curves_) {
+        for (std::size_t i = 0; i < curves_.size(); ++i) {
             if (cost >= bestCost) break;
-            if (!curve.series->isVisible() || !curve.increasing) continue;
-            const auto& points = curve.plotPoints;
+            if (!curves_[i].series->isVisible() || !DrawnIncreasing(i)) continue;
+            const auto& points = Drawn(i);
             auto first = std::lower_bound(points.begin(), points.end(), values.left(),
                                           [](const QPointF& p, double x) { return p.x() < x; });
             auto last = std::upper_bound(first, points.end(), values.right(),
@@ -790,7 +806,7 @@ QString TraceChartView::ReadoutText() const {
     QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        text += QStringLiteral("   %1: %2").arg(curves_[i].name, LevelText(readout_->levels[i]));
+        text += QStringLiteral("   %1: %2").arg(Data(i).name, LevelText(readout_->levels[i]));
     }
     return text;
 }

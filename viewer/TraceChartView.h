@@ -9,6 +9,7 @@
 
 #include "ColumnReduction.h"
 #include "TracePoint.h"
+#include "TraceSet.h"
 
 class QCategoryAxis;
 class QGraphicsEllipseItem;
@@ -30,11 +31,13 @@ class TraceChartView : public QChartView {
     Q_OBJECT
 
 public:
-    explicit TraceChartView(QWidget* parent = nullptr);
+    // The view draws the traces of `traces`, or of a set of its own when none is given.
+    explicit TraceChartView(QWidget* parent = nullptr, TraceSet* traces = nullptr);
     ~TraceChartView() override;
 
-    // Adds a curve drawn in `color`; returns its index. Points whose offset is not a positive
-    // finite number cannot be placed on a log axis and are left out of the drawing.
+    TraceSet* Traces() const { return traces_; }
+    // Adds a curve drawn in `color` to the set; returns its index. Points whose offset is not a
+    // positive finite number cannot be placed on a log axis and are left out of the drawing.
     int AddTrace(const QString& name, const std::vector<TracePoint>& points, const QColor& color);
     void RemoveTrace(int index);
     int TraceCount() const { return static_cast<int>(curves_.size()); }
@@ -104,16 +107,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the view keeps of a trace of the set: how it draws it.
     struct Curve {
-        QString name;
-        std::vector<TracePoint> points;
-        std::vector<QPointF> plotPoints;  // (log10 offset, level), drawable points only
-        bool increasing = true;           // plotPoints increase in offset; reduced when drawn
-        std::optional<QRectF> extent;     // of plotPoints; none when there are none
         QLineSeries* series = nullptr;
         QGraphicsEllipseItem* marker = nullptr;
-        QColor color;
     };
+
+    void TraceAdded(int index);
+    void TraceRemoved(int index);
+    void VisibilityChanged(int index, bool visible);
+    const TraceSet::Trace& Data(std::size_t index) const {
+        return traces_->At(static_cast<int>(index));
+    }
+    // The points curve `index` draws: (log10 offset, level), in offset order when `increasing`.
+    const std::vector<QPointF>& Drawn(std::size_t index) const;
+    bool DrawnIncreasing(std::size_t index) const;
+    const std::optional<QRectF>& DrawnExtent(std::size_t index) const;
+    // The level the crosshair reads on curve `index` at `offsetHz`, as drawn.
+    std::optional<double> ReadLevel(std::size_t index, double offsetHz) const;
 
     // The offsets (log10 Hz, x) and levels (y) of the traces shown; none when none is.
     std::optional<QRectF> ShownExtent() const;
@@ -136,7 +147,8 @@ private:
     // The (log10 offset, level) at `chartPos`, a point in the chart's coordinates.
     QPointF PlotValue(const QPointF& chartPos) const;
 
-    std::vector<Curve> curves_;
+    TraceSet* traces_;
+    std::vector<Curve> curves_;  // one for each trace of the set, in its order
     // The plot's ranges and place in device pixels, now.
     ColumnReduction::Frame CurrentFrame() const;
     // What the series were last reduced for; none after a change that needs them reduced anew.

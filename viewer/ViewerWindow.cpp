@@ -23,9 +23,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
-#include <array>
-#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -41,6 +40,7 @@
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "TraceSet.h"
 #include "VectorState.h"
 #include "WarningHook.h"
 
@@ -59,10 +59,6 @@ const char kCarrierKey[] = "viewer/carrier";
 
 // Room for a trace's name in the note on the plot, pixels.
 constexpr int kNoteNameWidth = 160;
-
-// Colours that stay apart on white and in print.
-constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
-                                        0x8c564b, 0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22};
 
 // The viewer's own settings, under its own name whichever program shows it; the main dialog
 // keeps none.
@@ -158,8 +154,9 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QuorrelIcon());
     setAcceptDrops(true);
 
-    chart_ = new TraceChartView(this);
-    panel_ = new FiguresPanel(this);
+    set_ = new TraceSet(this);
+    chart_ = new TraceChartView(this, set_);
+    panel_ = new FiguresPanel(set_, this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(panel_);
     scroll->setWidgetResizable(true);
@@ -213,9 +210,15 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
             statusBar()->showMessage(text);
         }
     });
-    connect(panel_, &FiguresPanel::shownToggled, this, &ViewerWindow::SetTraceVisible);
-    connect(panel_, &FiguresPanel::removeClicked, this, &ViewerWindow::RemoveTrace);
-    connect(panel_, &FiguresPanel::requestChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::visibilityChanged, this, [this] {
+        legendNames_->Fit();
+        UpdateNote();
+    });
+    connect(set_, &TraceSet::traceRemoved, this, [this] {
+        UpdateTitle();
+        UpdateNote();
+    });
+    connect(set_, &TraceSet::figuresChanged, this, &ViewerWindow::UpdateNote);
 
     resize(1100, 680);
     const std::unique_ptr<QSettings> settings = Settings();
@@ -241,7 +244,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
     int opened = 0;
     QStringList already;
     QStringList open;
-    for (const Trace& trace : traces_) open.push_back(Identity(trace.path));
+    for (const TraceSet::Trace& trace : set_->Traces()) open.push_back(Identity(trace.path));
     for (const QString& path : paths) {
         const QString identity = Identity(path);
         if (open.contains(identity)) {
@@ -256,12 +259,8 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
                                     QStringLiteral(": ") + reason);
             continue;
         }
-        Trace trace{path, std::move(points), NextColor()};
-        const QString name = PathBytes::Shown(QFileInfo(path).fileName());
-        chart_->AddTrace(name, trace.points, trace.color);
-        panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
-                         trace.color);
-        traces_.push_back(std::move(trace));
+        set_->Add(path, PathBytes::Shown(QFileInfo(path).fileName()), std::move(points),
+                  set_->NextColor());
         open.push_back(identity);
         ++opened;
     }
@@ -291,53 +290,36 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
     return lastFailures_.isEmpty();
 }
 
+int ViewerWindow::TraceCount() const {
+    return set_->Count();
+}
+
 QString ViewerWindow::TracePath(int index) const {
-    return traces_.at(static_cast<std::size_t>(index)).path;
+    return set_->At(index).path;
 }
 
 const std::vector<TracePoint>& ViewerWindow::TracePoints(int index) const {
-    return traces_.at(static_cast<std::size_t>(index)).points;
+    return set_->At(index).points;
 }
 
 void ViewerWindow::SetTraceVisible(int index, bool visible) {
-    if (index < 0 || index >= TraceCount()) return;
-    chart_->SetTraceVisible(index, visible);
-    panel_->SetTraceShown(index, visible);
-    legendNames_->Fit();
-    UpdateNote();
+    set_->SetVisible(index, visible);
 }
 
 void ViewerWindow::RemoveTrace(int index) {
-    if (index < 0 || index >= TraceCount()) return;
-    chart_->RemoveTrace(index);
-    panel_->RemoveTrace(index);
-    traces_.erase(traces_.begin() + index);
-    UpdateTitle();
-    UpdateNote();
-}
-
-QColor ViewerWindow::NextColor() const {
-    for (QRgb rgb : kPalette) {
-        const QColor color(rgb);
-        bool used = false;
-        for (const Trace& trace : traces_) used = used || trace.color == color;
-        if (!used) return color;
-    }
-    return QColor(kPalette[traces_.size() % kPalette.size()]);
+    set_->Remove(index);
 }
 
 void ViewerWindow::UpdateTitle() {
     QStringList names;
-    for (const Trace& trace : traces_) {
-        names.push_back(PathBytes::Shown(QFileInfo(trace.path).fileName()));
-    }
+    for (const TraceSet::Trace& trace : set_->Traces()) names.push_back(trace.name);
     QString title = QString::fromLatin1(kTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
     legendNames_->Fit();
     // Nothing to export while nothing is open.
     for (const char* name : {"Export Plot", "Export Figures"}) {
-        Action(QString::fromLatin1(name))->setEnabled(!traces_.empty());
+        Action(QString::fromLatin1(name))->setEnabled(!set_->Empty());
     }
 }
 
@@ -360,11 +342,12 @@ void ViewerWindow::UpdateNote() {
     QStringList bands;
     bool usable = true;  // every shown trace has figures over its band
     for (int i = 0; i < TraceCount(); ++i) {
-        if (!chart_->TraceVisible(i)) continue;
+        if (!set_->At(i).visible) continue;
         shown.push_back(i);
-        const TraceReport& report = panel_->Report(i);
+        const TraceReport& report = set_->At(i).report;
         usable = usable && !report.error && !report.bands.empty() && !report.bands.front().error;
-        const QString band = panel_->FigureText(i, QStringLiteral("band"));
+        const QString band =
+            FiguresPanel::FigureCell(report, set_->Request(), FiguresPanel::Figure::Band).text;
         if (!bands.contains(band)) bands.push_back(band);
     }
     const bool shared = usable && bands.size() == 1;
@@ -374,25 +357,27 @@ void ViewerWindow::UpdateNote() {
         html += QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
     }
     html += QStringLiteral("</b></td></tr><tr><td></td>");
-    QStringList figures = {"band", "integrated", "phase", "jitter", "fm"};
+    using Figure = FiguresPanel::Figure;
+    std::vector<Figure> figures = {Figure::Band, Figure::Integrated, Figure::Phase, Figure::Jitter,
+                                   Figure::Fm};
     QStringList headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
     if (shared) {
-        figures.removeFirst();
+        figures.erase(figures.begin());
         headings.removeFirst();
     }
     for (const QString& heading : headings) html += cell(heading);
     html += QStringLiteral("</tr>");
     const QFont font = chart_->font();
     for (int i : shown) {
-        const Trace& trace = traces_[static_cast<std::size_t>(i)];
-        const QString name = NameElider::Elided(PathBytes::Shown(QFileInfo(trace.path).fileName()),
-                                                font, kNoteNameWidth);
+        const TraceSet::Trace& trace = set_->At(i);
+        const QString name = NameElider::Elided(trace.name, font, kNoteNameWidth);
         html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
                     .arg(trace.color.name(), name.toHtmlEscaped());
-        for (const QString& figure : figures) {
-            QString text = panel_->FigureText(i, figure);
-            if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
-            html += cell(text);
+        for (Figure figure : figures) {
+            const FiguresPanel::Cell shownCell =
+                FiguresPanel::FigureCell(trace.report, set_->Request(), figure);
+            html += cell(shownCell.kind == FiguresPanel::Cell::Kind::None ? QStringLiteral("\u2014")
+                                                                          : shownCell.text);
         }
         html += QStringLiteral("</tr>");
     }
@@ -407,12 +392,11 @@ void ViewerWindow::UpdateBands() {
     std::vector<TraceChartView::ShadedBand> bands;
     if (panel_->Band()) {
         for (int i = 0; i < TraceCount(); ++i) {
-            if (!chart_->TraceVisible(i)) continue;
-            const TraceReport& report = panel_->Report(i);
+            if (!set_->At(i).visible) continue;
+            const TraceReport& report = set_->At(i).report;
             if (report.error || report.bands.empty() || report.bands.front().error) continue;
             const FrequencyBand& clipped = report.bands.front().clipped;
-            const TraceChartView::ShadedBand band{clipped.fromHz, clipped.toHz,
-                                                  traces_[static_cast<std::size_t>(i)].color};
+            const TraceChartView::ShadedBand band{clipped.fromHz, clipped.toHz, set_->At(i).color};
             bool shared = false;
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 if (bands[b].fromHz == band.fromHz && bands[b].toHz == band.toHz) {
@@ -438,37 +422,22 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
         if (error != nullptr) *error = reason;
         return false;
     };
-    if (traces_.empty()) return fail(QStringLiteral("no trace is open"));
+    if (set_->Empty()) return fail(QStringLiteral("no trace is open"));
     std::optional<FigureRequest> request = panel_->Request();
     if (!request) return fail(panel_->FieldError());
     // The columns of quorrel-figures --format csv: every decade, empty outside a trace.
     request->spotsHz = TraceFigures::Decades();
     VectorState::ClearUpper();
-    std::FILE* text = std::tmpfile();
-    if (text == nullptr) return fail(QStringLiteral("no temporary file for the figures"));
-    bool written = false;
-    {
-        FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
-        for (const Trace& trace : traces_) {
-            writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
-                       TraceFigures::Compute(trace.points, *request), true);
-        }
-        written = writer.Finish();
+    std::ostringstream text;
+    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
+    for (const TraceSet::Trace& trace : set_->Traces()) {
+        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
+                   TraceFigures::Compute(trace.points, *request), true);
     }
-    QByteArray bytes;
-    if (written && std::fseek(text, 0, SEEK_END) == 0) {
-        const long size = std::ftell(text);
-        std::rewind(text);
-        bytes.resize(size > 0 ? size : 0);
-        written = size >= 0 && std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()),
-                                          text) == static_cast<std::size_t>(bytes.size());
-    }
-    std::fclose(text);
-    if (!written) return fail(QStringLiteral("the figures could not be put together"));
+    if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
 
     std::string reason;
-    if (!SaveFile::Replace(PathBytes::Bytes(path),
-                           std::string_view(bytes.constData(), bytes.size()), reason)) {
+    if (!SaveFile::Replace(PathBytes::Bytes(path), text.view(), reason)) {
         return fail(QString::fromStdString(reason));
     }
     return true;
@@ -479,16 +448,16 @@ QAction* ViewerWindow::Action(const QString& name) const {
 }
 
 QString ViewerWindow::SuggestedName(const QString& suffix) const {
-    if (traces_.empty()) return QString();
-    return QFileInfo(traces_.front().path).completeBaseName() + suffix;
+    if (set_->Empty()) return QString();
+    return QFileInfo(set_->At(0).path).completeBaseName() + suffix;
 }
 
 QString ViewerWindow::Folder(const char* key) const {
     const std::unique_ptr<QSettings> settings = Settings();
     QString folder = settings->value(key).toString();
     if (folder.isEmpty()) folder = settings->value(kOldFolderKey).toString();
-    if (folder.isEmpty() && key == kExportFolderKey && !traces_.empty()) {
-        folder = QFileInfo(traces_.front().path).absolutePath();
+    if (folder.isEmpty() && key == kExportFolderKey && !set_->Empty()) {
+        folder = QFileInfo(set_->At(0).path).absolutePath();
     }
     return folder;
 }
@@ -513,7 +482,7 @@ void ViewerWindow::OpenDialog() {
 }
 
 void ViewerWindow::ExportPlotDialog() {
-    if (traces_.empty()) return;
+    if (set_->Empty()) return;
     QFileDialog dialog(this, QStringLiteral("Export Plot"), Folder(kExportFolderKey),
                        PlotExport::Filters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -553,7 +522,7 @@ void ViewerWindow::ExportPlotDialog() {
 }
 
 void ViewerWindow::ExportFiguresDialog() {
-    if (traces_.empty()) return;
+    if (set_->Empty()) return;
     QFileDialog dialog(this, QStringLiteral("Export Figures"), Folder(kExportFolderKey),
                        QStringLiteral("Comma Separated (*.csv)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

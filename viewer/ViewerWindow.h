@@ -12,6 +12,7 @@ class LegendNames;
 class QAction;
 class QSplitter;
 class TraceChartView;
+class TraceSet;
 
 // The viewer's main window: the chart, and the panel of figures beside it. Traces come from the
 // command line, File > Open, drops and the main dialog; each can be hidden and removed. The plot
@@ -35,12 +36,13 @@ public:
     // Message boxes for failures; off for scripts and tests.
     void SetMessagesShown(bool shown) { messagesShown_ = shown; }
 
-    int TraceCount() const { return static_cast<int>(traces_.size()); }
+    int TraceCount() const;
     QString TracePath(int index) const;
     const std::vector<TracePoint>& TracePoints(int index) const;
     void SetTraceVisible(int index, bool visible);
     void RemoveTrace(int index);
 
+    TraceSet* Traces() const { return set_; }
     TraceChartView* Chart() const { return chart_; }
     FiguresPanel* Panel() const { return panel_; }
 
@@ -65,13 +67,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Trace {
-        QString path;
-        std::vector<TracePoint> points;
-        QColor color;
-    };
-
-    QColor NextColor() const;
     // The title, the legend and what the menus offer, after traces came or went.
     void UpdateTitle();
     // The figures of the shown traces on the plot, once a band or a carrier is given, each with
@@ -82,11 +77,11 @@ private:
     QString Folder(const char* key) const;
     void RememberFolder(const char* key, const QString& path);
 
+    TraceSet* set_;
     TraceChartView* chart_;
     FiguresPanel* panel_;
     QSplitter* splitter_;
     LegendNames* legendNames_;
-    std::vector<Trace> traces_;
     QStringList lastFailures_;
     bool messagesShown_ = true;
 };
