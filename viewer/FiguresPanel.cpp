@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -51,6 +52,9 @@ FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent),
     from_ = new QLineEdit(fields);
     to_ = new QLineEdit(fields);
     carrier_ = new QLineEdit(fields);
+    normalise_ = new QLineEdit(fields);
+    normalise_->setObjectName(QStringLiteral("normaliseTo"));
+    normalise_->setPlaceholderText(QStringLiteral("as measured"));
     from_->setObjectName(QStringLiteral("bandFrom"));
     to_->setObjectName(QStringLiteral("bandTo"));
     carrier_->setObjectName(QStringLiteral("carrier"));
@@ -60,19 +64,62 @@ FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent),
     const QString hint = QStringLiteral(
         "Hz; a plain number or one with k, M or G, with or without the unit: 12k, 12 kHz, "
         "1.875M, 1e6");
-    for (QLineEdit* field : {from_, to_, carrier_}) {
+    for (QLineEdit* field : {from_, to_, carrier_, normalise_}) {
         field->setToolTip(hint);
         connect(field, &QLineEdit::textChanged, this, &FiguresPanel::FieldsChanged);
     }
     form->addRow(QStringLiteral("&From (Hz):"), from_);
     form->addRow(QStringLiteral("&To (Hz):"), to_);
     form->addRow(QStringLiteral("&Carrier (Hz):"), carrier_);
+    form->addRow(QStringLiteral("&Normalize to (Hz):"), normalise_);
+    maskName_ = new QLabel(fields);
+    maskName_->setWordWrap(true);
+    maskName_->hide();
+    form->addRow(maskName_);
     fieldNote_ = new QLabel(fields);
     fieldNote_->setStyleSheet(QStringLiteral("color: #b00000;"));
     fieldNote_->setWordWrap(true);
     fieldNote_->hide();
     form->addRow(fieldNote_);
     layout->addWidget(fields);
+
+    // Markers: listed, typed as an offset, or put on the peaks in view.
+    auto* markers = new QGroupBox(QStringLiteral("Markers"), this);
+    auto* markerLayout = new QVBoxLayout(markers);
+    markerList_ = new QLabel(QStringLiteral("none; click a trace to place one"), markers);
+    markerList_->setObjectName(QStringLiteral("markerList"));
+    markerList_->setWordWrap(true);
+    markerList_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    markerLayout->addWidget(markerList_);
+    auto* typed = new QHBoxLayout;
+    markerAt_ = new QLineEdit(markers);
+    markerAt_->setObjectName(QStringLiteral("markerAt"));
+    markerAt_->setPlaceholderText(QStringLiteral("offset, Hz"));
+    markerAt_->setToolTip(hint);
+    auto* add = new QToolButton(markers);
+    add->setText(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("addMarker"));
+    typed->addWidget(markerAt_, 1);
+    typed->addWidget(add);
+    markerLayout->addLayout(typed);
+    auto* buttons = new QHBoxLayout;
+    auto* peak = new QToolButton(markers);
+    peak->setText(QStringLiteral("Peak Search"));
+    auto* next = new QToolButton(markers);
+    next->setText(QStringLiteral("Next Peak"));
+    auto* clear = new QToolButton(markers);
+    clear->setText(QStringLiteral("Clear"));
+    buttons->addWidget(peak);
+    buttons->addWidget(next);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    markerLayout->addLayout(buttons);
+    layout->addWidget(markers);
+    connect(add, &QToolButton::clicked, this, &FiguresPanel::AddTypedMarker);
+    connect(markerAt_, &QLineEdit::returnPressed, this, &FiguresPanel::AddTypedMarker);
+    connect(peak, &QToolButton::clicked, this, &FiguresPanel::peakSearchClicked);
+    connect(next, &QToolButton::clicked, this, &FiguresPanel::nextPeakClicked);
+    connect(clear, &QToolButton::clicked, set_, &TraceSet::ClearMarkers);
 
     traces_ = new QVBoxLayout;
     layout->addLayout(traces_);
@@ -88,8 +135,67 @@ FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent),
         for (std::size_t i = 0; i < entries_.size(); ++i)
             Show(entries_[i], set_->At(static_cast<int>(i)));
     });
+    connect(set_, &TraceSet::maskChanged, this, &FiguresPanel::ShowVerdicts);
+    connect(set_, &TraceSet::markersChanged, this, &FiguresPanel::ShowMarkers);
+    connect(set_, &TraceSet::shownChanged, this, [this] {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const QSignalBlocker block(entries_[i].reference);
+            entries_[i].reference->setChecked(set_->Reference() == static_cast<int>(i));
+        }
+        ShowMarkers();
+    });
     for (int i = 0; i < set_->Count(); ++i) TraceAdded(i);
     set_->SetRequest(Request());
+}
+
+void FiguresPanel::SetNormaliseText(const QString& toHz) {
+    normalise_->setText(toHz);
+}
+
+QStringList FiguresPanel::MarkerLines() const {
+    QStringList lines;
+    for (int m = 0; m < static_cast<int>(set_->Markers().size()); ++m) {
+        lines.push_back(set_->MarkerText(m));
+    }
+    return lines;
+}
+
+QString FiguresPanel::VerdictText(int index) const {
+    if (index < 0 || index >= TraceCount()) return QString();
+    const QLabel* label = entries_[static_cast<std::size_t>(index)].verdict;
+    return label->isHidden() ? QString() : label->text();
+}
+
+void FiguresPanel::ShowVerdicts() {
+    const QString file = QFileInfo(set_->MaskPath()).fileName();
+    maskName_->setText(QStringLiteral("Mask: ") + PathBytes::Shown(file));
+    maskName_->setVisible(set_->Mask().has_value());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::optional<MaskVerdict>& verdict = set_->At(static_cast<int>(i)).verdict;
+        QLabel* label = entries_[i].verdict;
+        label->setVisible(verdict.has_value());
+        if (!verdict) continue;
+        label->setText(TraceSet::VerdictText(*verdict));
+        label->setStyleSheet(verdict->pass ? QStringLiteral("color: #006000;")
+                                           : QStringLiteral("color: #b00000; font-weight: bold;"));
+    }
+}
+
+void FiguresPanel::ShowMarkers() {
+    const QStringList lines = MarkerLines();
+    markerList_->setText(lines.isEmpty() ? QStringLiteral("none; click a trace to place one")
+                                         : lines.join(QLatin1Char('\n')));
+}
+
+void FiguresPanel::AddTypedMarker() {
+    const std::optional<double> hz = FrequencyText::Parse(markerAt_->text());
+    MarkField(markerAt_, !(hz && *hz > 0));
+    if (!(hz && *hz > 0)) return;
+    for (int i = 0; i < set_->Count(); ++i) {
+        if (!set_->At(i).visible || (set_->Difference() && i == set_->Reference())) continue;
+        if (set_->AddMarker(i, *hz)) markerAt_->clear();
+        return;
+    }
 }
 
 void FiguresPanel::TraceAdded(int index) {
@@ -114,10 +220,17 @@ void FiguresPanel::TraceAdded(int index) {
     entry.shown->setFont(bold);
     // Long names are shortened in the middle, where runs of one set-up seldom differ.
     NameElider::Show(entry.shown, QFileInfo(path).fileName());
+    entry.reference = new QToolButton(box);
+    entry.reference->setText(QStringLiteral("Reference"));
+    entry.reference->setCheckable(true);
+    entry.reference->setChecked(set_->Reference() == index);
+    entry.reference->setToolTip(
+        QStringLiteral("Make this trace the reference that View > Show Difference subtracts"));
     entry.remove = new QToolButton(box);
     entry.remove->setText(QStringLiteral("Remove"));
     entry.remove->setToolTip(QStringLiteral("Remove this trace from the viewer"));
     header->addWidget(entry.shown, 1);
+    header->addWidget(entry.reference);
     header->addWidget(entry.remove);
     outer->addLayout(header);
 
@@ -135,6 +248,10 @@ void FiguresPanel::TraceAdded(int index) {
     entry.error->setStyleSheet(QStringLiteral("color: #b00000;"));
     entry.error->setWordWrap(true);
     entry.form->addRow(entry.error);
+    entry.verdict = Value(box);
+    entry.verdict->setObjectName(QStringLiteral("verdict"));
+    entry.form->addRow(entry.verdict);
+    entry.verdict->hide();
     entry.band = Value(box);
     entry.integrated = Value(box);
     entry.phase = Value(box);
@@ -145,6 +262,10 @@ void FiguresPanel::TraceAdded(int index) {
     connect(entry.shown, &QCheckBox::toggled, this, [this, box](bool shown) {
         const int index = IndexOf(box);
         if (index >= 0) set_->SetVisible(index, shown);
+    });
+    connect(entry.reference, &QToolButton::toggled, this, [this, box](bool on) {
+        const int index = IndexOf(box);
+        if (index >= 0) set_->SetReference(on ? index : -1);
     });
     connect(entry.remove, &QToolButton::clicked, this, [this, box] {
         const int index = IndexOf(box);
@@ -178,6 +299,7 @@ void FiguresPanel::TraceAdded(int index) {
     traces_->insertWidget(index, box);
     entries_.insert(entries_.begin() + index, std::move(entry));
     Show(entries_[static_cast<std::size_t>(index)], trace);
+    ShowVerdicts();
 }
 
 void FiguresPanel::TraceRemoved(int index) {
@@ -227,7 +349,7 @@ std::optional<std::pair<double, double>> FiguresPanel::Band() const {
 
 void FiguresPanel::FieldsChanged() {
     bool any = false;
-    for (QLineEdit* field : {from_, to_, carrier_}) {
+    for (QLineEdit* field : {from_, to_, carrier_, normalise_}) {
         const QString text = field->text().trimmed();
         const std::optional<double> hz = FrequencyText::Parse(text);
         const bool bad = !text.isEmpty() && !(hz && *hz > 0);
@@ -245,8 +367,17 @@ void FiguresPanel::FieldsChanged() {
         MarkField(from_, true);
         MarkField(to_, true);
     }
-    fieldNote_->setText(fieldError_);
-    fieldNote_->setVisible(!fieldError_.isEmpty());
+    const QString normalise = normalise_->text().trimmed();
+    const std::optional<double> toHz = FrequencyText::Parse(normalise);
+    QString note = fieldError_;
+    if (fieldError_.isEmpty() && !normalise.isEmpty() && toHz && *toHz > 0 &&
+        carrier_->text().trimmed().isEmpty()) {
+        note = QStringLiteral("Normalising needs the carrier the traces were measured at.");
+        MarkField(carrier_, true);
+    }
+    fieldNote_->setText(note);
+    fieldNote_->setVisible(!note.isEmpty());
+    set_->SetNormaliseTo(toHz && *toHz > 0 ? toHz : std::nullopt);
     set_->SetRequest(request);
 }
 

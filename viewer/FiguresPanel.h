@@ -46,6 +46,14 @@ public:
     QLineEdit* FromField() const { return from_; }
     QLineEdit* ToField() const { return to_; }
     QLineEdit* CarrierField() const { return carrier_; }
+    QLineEdit* NormaliseField() const { return normalise_; }
+    void SetNormaliseText(const QString& toHz);
+    // The marker typed as an offset; Add puts it on the first trace shown.
+    QLineEdit* MarkerField() const { return markerAt_; }
+    // The markers' lines as listed, one per marker.
+    QStringList MarkerLines() const;
+    // A trace's verdict against the mask as shown; empty without a mask.
+    QString VerdictText(int index) const;
 
     // What the fields ask of TraceFigures; none while a field holds no valid frequency. An empty
     // From or To stands for the trace's own edge.
@@ -60,6 +68,10 @@ public:
     // The panel's text of one figure of a trace: "integrated", "phase", "jitter", "fm", "band",
     // "range", "points", "error", or "spot:<offset Hz>".
     QString FigureText(int index, const QString& figure) const;
+
+signals:
+    void peakSearchClicked();
+    void nextPeakClicked();
 
 private:
     struct Entry {
@@ -76,11 +88,16 @@ private:
         QLabel* jitter = nullptr;
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
+        QLabel* verdict = nullptr;
+        QToolButton* reference = nullptr;
     };
 
     void TraceAdded(int index);
     void TraceRemoved(int index);
     void FieldsChanged();
+    void ShowVerdicts();
+    void ShowMarkers();
+    void AddTypedMarker();
     // The entry's labels for the set's figures of its trace.
     void Show(Entry& entry, const TraceSet::Trace& trace);
     int IndexOf(const QWidget* box) const;
@@ -89,6 +106,10 @@ private:
     QLineEdit* from_;
     QLineEdit* to_;
     QLineEdit* carrier_;
+    QLineEdit* normalise_;
+    QLineEdit* markerAt_;
+    QLabel* markerList_;
+    QLabel* maskName_;
     QLabel* fieldNote_;
     QVBoxLayout* traces_;
     std::vector<Entry> entries_;

@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QLegend>
@@ -14,6 +16,7 @@
 #include <QPixmapCache>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QScatterSeries>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
@@ -203,6 +206,31 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
     chart->addAxis(offsetAxis_, Qt::AlignBottom);
     chart->addAxis(levelAxis_, Qt::AlignLeft);
 
+    // The mask, dashed, and the points over it; hidden while there is no mask.
+    maskSeries_ = new QLineSeries(this);
+    overSeries_ = new QScatterSeries(this);
+    legendNote_ = new QLineSeries(this);
+    QPen maskPen(QColor(0xc0, 0x00, 0x00));
+    maskPen.setWidthF(1.4);
+    maskPen.setStyle(Qt::DashLine);
+    maskSeries_->setPen(maskPen);
+    maskSeries_->setName(QStringLiteral("mask"));
+    overSeries_->setName(QStringLiteral("over the mask"));
+    overSeries_->setColor(QColor(0xc0, 0x00, 0x00));
+    overSeries_->setBorderColor(QColor(0xc0, 0x00, 0x00));
+    overSeries_->setMarkerSize(6);
+    legendNote_->setPen(QPen(Qt::transparent));
+    legendNote_->setColor(Qt::transparent);
+    for (QXYSeries* series :
+         {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_),
+          static_cast<QXYSeries*>(legendNote_)}) {
+        chart->addSeries(series);
+        series->attachAxis(offsetAxis_);
+        series->attachAxis(levelAxis_);
+        series->setVisible(false);
+        for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+    }
+
     noteBox_ = new QGraphicsRectItem(chart);
     noteBox_->setBrush(QColor(255, 255, 255, 235));
     noteBox_->setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0));
@@ -239,12 +267,14 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
         UpdateOffsetAxes();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceCrosshair();
     });
     connect(levelAxis_, &QValueAxis::rangeChanged, this, [this] {
         UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceCrosshair();
     });
     connect(chart, &QChart::plotAreaChanged, this, [this] {
@@ -252,6 +282,7 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
         UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceNote();
         PlaceCrosshair();
     });
@@ -261,6 +292,21 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
     connect(traces_, &TraceSet::traceAdded, this, &TraceChartView::TraceAdded);
     connect(traces_, &TraceSet::traceRemoved, this, &TraceChartView::TraceRemoved);
     connect(traces_, &TraceSet::visibilityChanged, this, &TraceChartView::VisibilityChanged);
+    connect(traces_, &TraceSet::shownChanged, this, [this] {
+        levelAxis_->setTitleText(traces_->Difference()
+                                     ? QStringLiteral("L(f) \u2212 reference (dB)")
+                                     : QStringLiteral("L(f) (dBc/Hz)"));
+        UpdateLegendNote();
+        reducedFor_.reset();
+        UpdateSeries();
+        PlaceCrosshair();
+    });
+    connect(traces_, &TraceSet::maskChanged, this, [this] {
+        reducedFor_.reset();
+        UpdateSeries();
+    });
+    connect(traces_, &TraceSet::markersChanged, this, &TraceChartView::PlaceMarkers);
+    connect(traces_, &TraceSet::figuresChanged, this, &TraceChartView::UpdateLegendNote);
     for (int i = 0; i < traces_->Count(); ++i) TraceAdded(i);
 }
 
@@ -276,7 +322,7 @@ void TraceChartView::RemoveTrace(int index) {
 }
 
 const std::vector<QPointF>& TraceChartView::Drawn(std::size_t index) const {
-    return Data(index).plotPoints;
+    return Data(index).Shown();
 }
 
 bool TraceChartView::DrawnIncreasing(std::size_t index) const {
@@ -284,11 +330,11 @@ bool TraceChartView::DrawnIncreasing(std::size_t index) const {
 }
 
 const std::optional<QRectF>& TraceChartView::DrawnExtent(std::size_t index) const {
-    return Data(index).extent;
+    return Data(index).ShownExtent();
 }
 
 std::optional<double> TraceChartView::ReadLevel(std::size_t index, double offsetHz) const {
-    return traces_->LevelAt(static_cast<int>(index), offsetHz);
+    return traces_->ShownLevelAt(static_cast<int>(index), offsetHz);
 }
 
 void TraceChartView::TraceAdded(int index) {
@@ -592,6 +638,7 @@ void TraceChartView::UpdateSeries(Curve* only) {
                 ColumnReduction::Clip(QList<QPointF>(points.begin(), points.end()), frame));
         }
     }
+    if (only == nullptr) UpdateMask();
     // A cached series would keep drawing its former points.
     if (scene() != nullptr) {
         for (QGraphicsItem* item : scene()->items()) {
@@ -631,6 +678,125 @@ QPointF TraceChartView::PlotValue(const QPointF& chartPos) const {
 
 QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
     return mapFromScene(ScenePoint(std::log10(offsetHz), levelDb));
+}
+
+void TraceChartView::UpdateMask() {
+    // The mask and the points over it are a judgement of levels: not drawn against differences.
+    const std::optional<LimitMask>& mask = traces_->Mask();
+    const bool shown = mask.has_value() && !traces_->Difference();
+    const ColumnReduction::Frame frame = CurrentFrame();
+    QList<QPointF> corners, over;
+    if (shown) {
+        for (const MaskPoint& p : mask->Points())
+            corners.append({std::log10(p.offsetHz), p.limitDbcHz});
+        for (int i = 0; i < traces_->Count(); ++i) {
+            const TraceSet::Trace& trace = traces_->At(i);
+            if (!trace.visible) continue;
+            for (const QPointF& p : trace.overMask) {
+                if (p.x() >= frame.xMin && p.x() <= frame.xMax && p.y() >= frame.yMin &&
+                    p.y() <= frame.yMax) {
+                    over.append(p);
+                }
+            }
+        }
+    }
+    maskSeries_->replace(shown ? ColumnReduction::Clip(corners, frame) : QList<QPointF>());
+    overSeries_->replace(over);
+    for (QXYSeries* series :
+         {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_)}) {
+        const bool visible = shown && (series == maskSeries_ || !over.isEmpty());
+        if (series->isVisible() != visible) series->setVisible(visible);
+        for (QLegendMarker* marker : chart()->legend()->markers(series))
+            marker->setVisible(visible);
+    }
+}
+
+QString TraceChartView::LegendNote() const {
+    return legendNote_->isVisible() ? legendNote_->name() : QString();
+}
+
+void TraceChartView::UpdateLegendNote() {
+    QStringList notes;
+    if (const std::optional<double> to = traces_->NormaliseTo(); to && traces_->ShiftDb()) {
+        notes.push_back(QStringLiteral("normalised to ") +
+                        FrequencyText::WithPrefix(*to, QStringLiteral("Hz")));
+    }
+    if (traces_->Difference()) {
+        notes.push_back(QStringLiteral("less ") + traces_->At(traces_->Reference()).name);
+    }
+    if (traces_->Smoothing() > 0) {
+        notes.push_back(QStringLiteral("smoothed over %1% of a decade")
+                            .arg(traces_->Smoothing() * 100, 0, 'g', 3));
+    }
+    const QString text = notes.join(QStringLiteral("; "));
+    legendNote_->setName(text);
+    legendNote_->setVisible(!text.isEmpty());
+    for (QLegendMarker* marker : chart()->legend()->markers(legendNote_)) {
+        marker->setVisible(!text.isEmpty());
+        marker->setBrush(Qt::transparent);
+        marker->setPen(Qt::NoPen);
+    }
+}
+
+void TraceChartView::PlaceMarkers() {
+    for (QGraphicsItem* item : markerItems_) delete item;
+    markerItems_.clear();
+    const std::vector<TraceSet::Marker>& markers = traces_->Markers();
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        const std::optional<double> level = traces_->MarkerLevel(static_cast<int>(m));
+        const double x = std::log10(markers[m].offsetHz);
+        if (!level || x < logFrom_ || x > logTo_ || *level < levelAxis_->min() ||
+            *level > levelAxis_->max()) {
+            continue;
+        }
+        const QPointF at = chart()->mapFromScene(ScenePoint(x, *level));
+        // A small triangle pointing down at the point, its number over it.
+        auto* mark = new QGraphicsPolygonItem(
+            QPolygonF({QPointF(-5, -10), QPointF(5, -10), QPointF(0, 0)}), chart());
+        mark->setPos(at);
+        mark->setBrush(Data(static_cast<std::size_t>(markers[m].trace)).color);
+        mark->setPen(QPen(Qt::black, 0));
+        mark->setZValue(kNoteZ - 1);
+        auto* number = new QGraphicsSimpleTextItem(QString::number(m + 1), mark);
+        QFont font = number->font();
+        font.setBold(true);
+        number->setFont(font);
+        const QRectF box = number->boundingRect();
+        number->setPos(-box.width() / 2, -12 - box.height());
+        markerItems_.push_back(mark);
+    }
+}
+
+std::vector<QPoint> TraceChartView::MarkerPoints() const {
+    std::vector<QPoint> points;
+    for (QGraphicsItem* item : markerItems_) points.push_back(mapFromScene(item->scenePos()));
+    return points;
+}
+
+bool TraceChartView::PlaceMarkerAt(const QPoint& viewportPos) {
+    const QPointF at = chart()->mapFromScene(mapToScene(viewportPos));
+    if (!chart()->plotArea().contains(at)) return false;
+    const double offsetHz = std::pow(10.0, PlotValue(at).x());
+    // The shown trace whose curve passes nearest, within a few pixels.
+    constexpr double kReach = 12;
+    int nearest = -1;
+    double distance = kReach;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        if (!curves_[i].series->isVisible()) continue;
+        const std::optional<double> level = ReadLevel(i, offsetHz);
+        if (!level) continue;
+        const double d =
+            std::abs(chart()->mapFromScene(ScenePoint(std::log10(offsetHz), *level)).y() - at.y());
+        if (d <= distance) {
+            distance = d;
+            nearest = static_cast<int>(i);
+        }
+    }
+    if (nearest < 0) return false;
+    if (!traces_->AddMarker(nearest, offsetHz)) {
+        traces_->MoveMarker(TraceSet::kMaxMarkers - 1, nearest, offsetHz);
+    }
+    return true;
 }
 
 void TraceChartView::UpdateBand() {
@@ -880,7 +1046,12 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                   chart()->mapFromScene(mapToScene(event->position().toPoint())))
                                .normalized()
                                .intersected(plot);
-    if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
+    if (dragged.width() < 5 || dragged.height() < 5) {  // a click, not a drag
+        if (QLineF(dragOrigin_, event->position()).length() < 5) {
+            PlaceMarkerAt(event->position().toPoint());
+        }
+        return;
+    }
     const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
     SetRanges(std::pow(10.0, low.x()), std::pow(10.0, high.x()), low.y(), high.y());
 }

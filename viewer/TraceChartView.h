@@ -18,6 +18,7 @@ class QGraphicsRectItem;
 class QGraphicsTextItem;
 class QLineSeries;
 class QRubberBand;
+class QScatterSeries;
 class QValueAxis;
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
@@ -92,6 +93,17 @@ public:
     // The labels of the offset axis and where they stand (log10 of the offset), in order.
     std::vector<std::pair<QString, double>> OffsetLabels() const;
 
+    // The set's mask as drawn (log10 offset, limit), the points over it, and the legend's note
+    // of how the traces are shown (normalised, smoothed); for tests.
+    QLineSeries* MaskSeries() const { return maskSeries_; }
+    QScatterSeries* OverMaskSeries() const { return overSeries_; }
+    QString LegendNote() const;
+    // The markers drawn, each where it stands in viewport pixels.
+    std::vector<QPoint> MarkerPoints() const;
+    // A click at a viewport point near a shown trace puts a marker there (a new one, or the
+    // last moved once there are eight); true when it did.
+    bool PlaceMarkerAt(const QPoint& viewportPos);
+
 signals:
     // The crosshair's readout as one line of text, empty when it is hidden.
     void readoutChanged(const QString& text);
@@ -138,6 +150,9 @@ private:
     // crosshair move repaints only what moves.
     void CacheStillItems();
     void UpdateBand();
+    void UpdateMask();
+    void PlaceMarkers();
+    void UpdateLegendNote();
     void PlaceNote();
     void PlaceCrosshair();
     QString ReadoutText() const;
@@ -162,6 +177,10 @@ private:
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
     std::vector<ShadedBand> bands_;
     std::vector<QGraphicsRectItem*> bandItems_;
+    QLineSeries* maskSeries_;
+    QScatterSeries* overSeries_;
+    QLineSeries* legendNote_;  // no line: its entry in the legend is the note
+    std::vector<QGraphicsItem*> markerItems_;
     QString note_;
     QGraphicsRectItem* noteBox_;
     QGraphicsTextItem* noteItem_;

@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,10 +30,12 @@
 #include <string_view>
 
 #include "CTraceData.h"
+#include "CarrierNormalisation.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FrequencyText.h"
 #include "LegendNames.h"
+#include "LimitMask.h"
 #include "NameElider.h"
 #include "PathBytes.h"
 #include "PlotExport.h"
@@ -56,6 +59,7 @@ const char kOldFolderKey[] = "viewer/lastFolder";  // the one folder of earlier 
 const char kBandFromKey[] = "viewer/bandFrom";
 const char kBandToKey[] = "viewer/bandTo";
 const char kCarrierKey[] = "viewer/carrier";
+const char kMaskFolderKey[] = "viewer/maskFolder";
 
 // Room for a trace's name in the note on the plot, pixels.
 constexpr int kNoteNameWidth = 160;
@@ -200,6 +204,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     showPanel->setShortcut(QKeySequence(Qt::Key_F9));
     showPanel->setObjectName(QStringLiteral("Figures Panel"));
     connect(showPanel, &QAction::toggled, scroll, &QWidget::setVisible);
+    AddAnalysisMenus(file, view);
 
     statusBar()->showMessage(
         QStringLiteral("Open traces with File > Open (Ctrl+O) or drop them here."));
@@ -219,6 +224,10 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
         UpdateNote();
     });
     connect(set_, &TraceSet::figuresChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::maskChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::markersChanged, this, &ViewerWindow::UpdateNote);
+    connect(panel_, &FiguresPanel::peakSearchClicked, this, &ViewerWindow::PeakSearch);
+    connect(panel_, &FiguresPanel::nextPeakClicked, this, &ViewerWindow::NextPeak);
 
     resize(1100, 680);
     const std::unique_ptr<QSettings> settings = Settings();
@@ -328,7 +337,13 @@ void ViewerWindow::UpdateNote() {
     const QString from = panel_->FromField()->text().trimmed();
     const QString to = panel_->ToField()->text().trimmed();
     const QString carrier = panel_->CarrierField()->text().trimmed();
-    if ((from.isEmpty() && to.isEmpty() && carrier.isEmpty()) || !panel_->Request()) {
+    // The figures once a band or a carrier is given, the verdicts once a mask is, and the
+    // markers' readings.
+    const bool figuresAsked =
+        !(from.isEmpty() && to.isEmpty() && carrier.isEmpty()) && panel_->Request();
+    const bool judged = set_->Mask().has_value();
+    const QStringList markers = panel_->MarkerLines();
+    if (!figuresAsked && !judged && markers.isEmpty()) {
         chart_->SetNote(QString());
         return;
     }
@@ -351,38 +366,66 @@ void ViewerWindow::UpdateNote() {
         if (!bands.contains(band)) bands.push_back(band);
     }
     const bool shared = usable && bands.size() == 1;
-    QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>Figures");
-    if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
-    if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
-        html += QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
-    }
-    html += QStringLiteral("</b></td></tr><tr><td></td>");
     using Figure = FiguresPanel::Figure;
-    std::vector<Figure> figures = {Figure::Band, Figure::Integrated, Figure::Phase, Figure::Jitter,
-                                   Figure::Fm};
-    QStringList headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
-    if (shared) {
-        figures.erase(figures.begin());
-        headings.removeFirst();
-    }
-    for (const QString& heading : headings) html += cell(heading);
-    html += QStringLiteral("</tr>");
-    const QFont font = chart_->font();
-    for (int i : shown) {
-        const TraceSet::Trace& trace = set_->At(i);
-        const QString name = NameElider::Elided(trace.name, font, kNoteNameWidth);
-        html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
-                    .arg(trace.color.name(), name.toHtmlEscaped());
-        for (Figure figure : figures) {
-            const FiguresPanel::Cell shownCell =
-                FiguresPanel::FigureCell(trace.report, set_->Request(), figure);
-            html += cell(shownCell.kind == FiguresPanel::Cell::Kind::None ? QStringLiteral("\u2014")
-                                                                          : shownCell.text);
+    std::vector<Figure> figures;
+    QStringList headings;
+    if (figuresAsked) {
+        figures = {Figure::Band, Figure::Integrated, Figure::Phase, Figure::Jitter, Figure::Fm};
+        headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
+        if (shared) {
+            figures.erase(figures.begin());
+            headings.removeFirst();
         }
+    }
+    if (judged) headings.push_back(QStringLiteral("Mask"));
+    QString html = QStringLiteral("<table cellspacing=\"0\">");
+    if (figuresAsked) {
+        html += QStringLiteral("<tr><td colspan=\"7\"><b>Figures");
+        if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
+        if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
+            html +=
+                QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
+        }
+        if (set_->ShiftDb()) {
+            html += QStringLiteral(", normalised to ") +
+                    FrequencyText::WithPrefix(*set_->NormaliseTo(), QStringLiteral("Hz"));
+        }
+        html += QStringLiteral("</b></td></tr>");
+    } else if (judged) {
+        html += QStringLiteral("<tr><td colspan=\"2\"><b>Mask ") +
+                PathBytes::Shown(QFileInfo(set_->MaskPath()).fileName()).toHtmlEscaped() +
+                QStringLiteral("</b></td></tr>");
+    }
+    if (figuresAsked || judged) {
+        html += QStringLiteral("<tr><td></td>");
+        for (const QString& heading : headings) html += cell(heading);
         html += QStringLiteral("</tr>");
+        const QFont font = chart_->font();
+        for (int i : shown) {
+            const TraceSet::Trace& trace = set_->At(i);
+            const QString name = NameElider::Elided(trace.name, font, kNoteNameWidth);
+            html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
+                        .arg(trace.color.name(), name.toHtmlEscaped());
+            for (Figure figure : figures) {
+                const FiguresPanel::Cell shownCell =
+                    FiguresPanel::FigureCell(trace.report, set_->Request(), figure);
+                html +=
+                    cell(shownCell.kind == FiguresPanel::Cell::Kind::None ? QStringLiteral("\u2014")
+                                                                          : shownCell.text);
+            }
+            if (judged) {
+                html += trace.verdict ? cell(TraceSet::VerdictText(*trace.verdict).mid(6))
+                                      : cell(QStringLiteral("\u2014"));
+            }
+            html += QStringLiteral("</tr>");
+        }
     }
     html += QStringLiteral("</table>");
-    chart_->SetNote(shown.empty() ? QString() : html);
+    if (!markers.isEmpty()) {
+        html += QStringLiteral("<b>Markers</b>");
+        for (const QString& line : markers) html += QStringLiteral("<br>") + line.toHtmlEscaped();
+    }
+    chart_->SetNote(shown.empty() && markers.isEmpty() ? QString() : html);
 }
 
 void ViewerWindow::UpdateBands() {
@@ -431,8 +474,11 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     std::ostringstream text;
     FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
     for (const TraceSet::Trace& trace : set_->Traces()) {
-        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
-                   TraceFigures::Compute(trace.points, *request), true);
+        TraceReport report = TraceFigures::Compute(trace.points, *request);
+        if (set_->ShiftDb()) {
+            CarrierNormalisation::Apply(report, *request->carrierHz, *set_->NormaliseTo());
+        }
+        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)), report, true);
     }
     if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
 
@@ -441,6 +487,131 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
         return fail(QString::fromStdString(reason));
     }
     return true;
+}
+
+void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
+    QAction* mask = new QAction(QStringLiteral("Load &Mask..."), this);
+    mask->setObjectName(QStringLiteral("Load Mask"));
+    connect(mask, &QAction::triggered, this, &ViewerWindow::LoadMaskDialog);
+    QAction* clearMask = new QAction(QStringLiteral("Clear Mas&k"), this);
+    clearMask->setObjectName(QStringLiteral("Clear Mask"));
+    connect(clearMask, &QAction::triggered, this, [this] { set_->SetMask(std::nullopt); });
+    QAction* before = file->actions().value(file->actions().indexOf(Action("Export Plot")) - 1);
+    file->insertActions(before, {mask, clearMask});
+
+    view->addSeparator();
+    QAction* peak =
+        view->addAction(QStringLiteral("Pea&k Search"), this, &ViewerWindow::PeakSearch);
+    peak->setShortcut(QKeySequence(Qt::Key_F6));
+    peak->setObjectName(QStringLiteral("Peak Search"));
+    QAction* next = view->addAction(QStringLiteral("&Next Peak"), this, &ViewerWindow::NextPeak);
+    next->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    next->setObjectName(QStringLiteral("Next Peak"));
+    QAction* clear =
+        view->addAction(QStringLiteral("C&lear Markers"), set_, &TraceSet::ClearMarkers);
+    clear->setObjectName(QStringLiteral("Clear Markers"));
+
+    QAction* difference = view->addAction(QStringLiteral("Show &Difference"));
+    difference->setObjectName(QStringLiteral("Show Difference"));
+    difference->setCheckable(true);
+    difference->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    difference->setToolTip(QStringLiteral("Every other trace less the reference trace"));
+    connect(difference, &QAction::toggled, this, [this](bool on) {
+        set_->SetDifference(on);
+        chart_->ResetZoom();
+    });
+    const auto enableDifference = [this, difference] {
+        difference->setEnabled(set_->Reference() >= 0);
+        const QSignalBlocker block(difference);
+        difference->setChecked(set_->Difference());
+    };
+    // A new normalisation moves every level: the view follows them.
+    auto shift = std::make_shared<std::optional<double>>();
+    connect(set_, &TraceSet::shownChanged, this, [this, enableDifference, shift] {
+        enableDifference();
+        if (set_->ShiftDb() != *shift) {
+            *shift = set_->ShiftDb();
+            chart_->ResetZoom();
+        }
+    });
+    enableDifference();
+
+    QMenu* smoothing = view->addMenu(QStringLiteral("&Smoothing"));
+    auto* apertures = new QActionGroup(smoothing);
+    for (double aperture : TraceSet::kApertures) {
+        const QString text = aperture == 0 ? QStringLiteral("&Off")
+                                           : QStringLiteral("%1% of a decade").arg(aperture * 100);
+        QAction* action = smoothing->addAction(text);
+        action->setObjectName(aperture == 0 ? QStringLiteral("Smoothing Off")
+                                            : QStringLiteral("Smoothing %1%").arg(aperture * 100));
+        action->setCheckable(true);
+        action->setChecked(aperture == 0);
+        apertures->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, aperture] { set_->SetSmoothing(aperture); });
+    }
+}
+
+bool ViewerWindow::LoadMask(const QString& path, QString* error) {
+    std::string reason;
+    std::optional<LimitMask> mask = LimitMask::Load(PathBytes::Bytes(path), reason);
+    if (!mask) {
+        if (error != nullptr) *error = QString::fromStdString(reason);
+        return false;
+    }
+    set_->SetMask(std::move(mask), path);
+    return true;
+}
+
+void ViewerWindow::LoadMaskDialog() {
+    QFileDialog dialog(this, QStringLiteral("Load Mask"), Folder(kMaskFolderKey),
+                       QStringLiteral("Limit Masks (*.csv *.txt *.mask);;All Files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    RememberFolder(kMaskFolderKey, path);
+    QString error;
+    if (!LoadMask(path, &error)) {
+        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("Could not load the mask %1: %2")
+                                 .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
+    }
+}
+
+void ViewerWindow::PeakSearch() {
+    const auto [fromHz, toHz] = chart_->OffsetRange();
+    const std::optional<TraceSet::Marker> peak = set_->Peak(fromHz, toHz);
+    if (!peak) return;
+    if (set_->Markers().empty()) {
+        set_->AddMarker(peak->trace, peak->offsetHz);
+    } else {
+        set_->MoveMarker(0, peak->trace, peak->offsetHz);
+    }
+}
+
+void ViewerWindow::NextPeak() {
+    const std::optional<double> level = set_->MarkerLevel(0);
+    if (!level) {
+        PeakSearch();
+        return;
+    }
+    const auto [fromHz, toHz] = chart_->OffsetRange();
+    if (const std::optional<TraceSet::Marker> peak = set_->Peak(fromHz, toHz, *level)) {
+        set_->MoveMarker(0, peak->trace, peak->offsetHz);
+    } else {
+        statusBar()->showMessage(QStringLiteral("No lower peak in view."), 4000);
+    }
+}
+
+int ViewerWindow::TraceNamed(const QString& name) const {
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (set_->At(i).path == name) return i;
+    }
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (QFileInfo(set_->At(i).path).fileName() == name) return i;
+    }
+    return -1;
 }
 
 QAction* ViewerWindow::Action(const QString& name) const {

@@ -10,6 +10,7 @@
 class FiguresPanel;
 class LegendNames;
 class QAction;
+class QMenu;
 class QSplitter;
 class TraceChartView;
 class TraceSet;
@@ -52,6 +53,15 @@ public:
     // The name the export dialogs suggest: the first trace's, with `suffix` ("run1.png").
     QString SuggestedName(const QString& suffix) const;
 
+    // The mask of the file at `path` for every trace; false, with the reason, when it is none.
+    bool LoadMask(const QString& path, QString* error);
+    // Marker 1 to the highest point in view of the traces shown (added when there is none),
+    // or to the next peak below where it stands.
+    void PeakSearch();
+    void NextPeak();
+    // The trace opened as `name` (its path as given, or its file's name); -1 when none is.
+    int TraceNamed(const QString& name) const;
+
     // Actions by their menu text without "&" and "...", for tests: "Open", "Export Plot",
     // "Export Figures", "Reset Zoom", "Close".
     QAction* Action(const QString& name) const;
@@ -60,6 +70,7 @@ public slots:
     void OpenDialog();
     void ExportPlotDialog();
     void ExportFiguresDialog();
+    void LoadMaskDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +84,8 @@ private:
     // the band it was taken over, and those bands shaded.
     void UpdateNote();
     void UpdateBands();
+    // The menus that judge and read the traces: mask, markers, difference, smoothing.
+    void AddAnalysisMenus(QMenu* file, QMenu* view);
     // The folder a dialog starts in: `key`'s, or where the first trace lies.
     QString Folder(const char* key) const;
     void RememberFolder(const char* key, const QString& path);

@@ -12,6 +12,8 @@
 #include "PathBytes.h"
 #include "SaveFile.h"
 #include "ShownText.h"
+#include "TraceChartView.h"
+#include "TraceSet.h"
 #include "ViewerCommandLine.h"
 #include "ViewerWindow.h"
 
@@ -81,14 +83,47 @@ int main(int argc, char** argv) {
     if (exporting || !line.bandFrom.isEmpty() || !line.bandTo.isEmpty())
         window.Panel()->SetBandText(line.bandFrom, line.bandTo);
     if (exporting || !line.carrier.isEmpty()) window.Panel()->SetCarrierText(line.carrier);
+    if (exporting || !line.normaliseTo.isEmpty())
+        window.Panel()->SetNormaliseText(line.normaliseTo);
+    if (!line.maskPath.isEmpty()) {
+        QString error;
+        if (!window.LoadMask(line.maskPath, &error)) {
+            PrintLine(line.maskPath + QStringLiteral(": ") + error);
+            return 2;
+        }
+    }
+    // What the command line asks of the traces once they are open.
+    const auto arrange = [&line, &window]() -> bool {
+        if (!line.reference.isEmpty()) {
+            const int reference = window.TraceNamed(line.reference);
+            if (reference < 0) {
+                PrintLine(QStringLiteral("--reference '%1': no such TRACE").arg(line.reference));
+                return false;
+            }
+            window.Traces()->SetReference(reference);
+            window.Traces()->SetDifference(line.difference);
+        }
+        window.Traces()->SetSmoothing(line.smoothing);
+        for (double hz : line.markersHz) {
+            for (int i = 0; i < window.TraceCount(); ++i) {
+                if (line.difference && i == window.Traces()->Reference()) continue;
+                window.Traces()->AddMarker(i, hz);
+                break;
+            }
+        }
+        return true;
+    };
     if (!exporting) {
         window.show();
         if (!line.traces.isEmpty()) window.OpenFiles(line.traces);
+        arrange();
         return QApplication::exec();
     }
 
     const bool allOpened = window.OpenFiles(line.traces);
     for (const QString& failure : window.LastFailures()) PrintLine(failure);
+    if (!arrange()) return 2;
+    window.Chart()->ResetZoom();
     QString error;
     if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);
