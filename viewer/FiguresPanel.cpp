@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,30 +98,37 @@ FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent),
     markerAt_->setObjectName(QStringLiteral("markerAt"));
     markerAt_->setPlaceholderText(QStringLiteral("offset, Hz"));
     markerAt_->setToolTip(hint);
-    auto* add = new QToolButton(markers);
+    auto* add = new QPushButton(markers);
     add->setText(QStringLiteral("Add"));
     add->setObjectName(QStringLiteral("addMarker"));
     typed->addWidget(markerAt_, 1);
-    typed->addWidget(add);
     markerLayout->addLayout(typed);
     auto* buttons = new QHBoxLayout;
-    auto* peak = new QToolButton(markers);
-    peak->setText(QStringLiteral("Peak Search"));
-    auto* next = new QToolButton(markers);
-    next->setText(QStringLiteral("Next Peak"));
-    auto* clear = new QToolButton(markers);
+    auto* more = new QHBoxLayout;
+    auto* peak = new QPushButton(markers);
+    peak->setText(QStringLiteral("Peak"));
+    peak->setToolTip(QStringLiteral("Peak Search: marker 1 to the highest point in view (F6)"));
+    auto* next = new QPushButton(markers);
+    next->setText(QStringLiteral("Next"));
+    next->setToolTip(QStringLiteral("Next Peak: marker 1 to the next lower peak (Shift+F6)"));
+    auto* clear = new QPushButton(markers);
     clear->setText(QStringLiteral("Clear"));
-    buttons->addWidget(peak);
-    buttons->addWidget(next);
+    buttons->addWidget(add);
     buttons->addWidget(clear);
     buttons->addStretch(1);
+    more->addWidget(peak);
+    more->addWidget(next);
+    more->addStretch(1);
     markerLayout->addLayout(buttons);
+    markerLayout->addLayout(more);
     layout->addWidget(markers);
-    connect(add, &QToolButton::clicked, this, &FiguresPanel::AddTypedMarker);
+    // A narrow panel narrows the buttons, which need less than a style's usual width.
+    for (QPushButton* button : {add, clear, peak, next}) button->setMinimumWidth(44);
+    connect(add, &QPushButton::clicked, this, &FiguresPanel::AddTypedMarker);
     connect(markerAt_, &QLineEdit::returnPressed, this, &FiguresPanel::AddTypedMarker);
-    connect(peak, &QToolButton::clicked, this, &FiguresPanel::peakSearchClicked);
-    connect(next, &QToolButton::clicked, this, &FiguresPanel::nextPeakClicked);
-    connect(clear, &QToolButton::clicked, set_, &TraceSet::ClearMarkers);
+    connect(peak, &QPushButton::clicked, this, &FiguresPanel::peakSearchClicked);
+    connect(next, &QPushButton::clicked, this, &FiguresPanel::nextPeakClicked);
+    connect(clear, &QPushButton::clicked, set_, &TraceSet::ClearMarkers);
 
     traces_ = new QVBoxLayout;
     layout->addLayout(traces_);
@@ -220,17 +229,16 @@ void FiguresPanel::TraceAdded(int index) {
     entry.shown->setFont(bold);
     // Long names are shortened in the middle, where runs of one set-up seldom differ.
     NameElider::Show(entry.shown, QFileInfo(path).fileName());
-    entry.reference = new QToolButton(box);
-    entry.reference->setText(QStringLiteral("Reference"));
-    entry.reference->setCheckable(true);
+    entry.remove = new QToolButton(box);
+    entry.reference = new QRadioButton(QStringLiteral("Reference"), box);
+    entry.reference->setObjectName(QStringLiteral("reference"));
+    entry.reference->setAutoExclusive(false);  // the set keeps one reference at most
     entry.reference->setChecked(set_->Reference() == index);
     entry.reference->setToolTip(
-        QStringLiteral("Make this trace the reference that View > Show Difference subtracts"));
-    entry.remove = new QToolButton(box);
+        QStringLiteral("The reference: View > Show Difference shows the other traces less it"));
     entry.remove->setText(QStringLiteral("Remove"));
     entry.remove->setToolTip(QStringLiteral("Remove this trace from the viewer"));
     header->addWidget(entry.shown, 1);
-    header->addWidget(entry.reference);
     header->addWidget(entry.remove);
     outer->addLayout(header);
 
@@ -252,6 +260,7 @@ void FiguresPanel::TraceAdded(int index) {
     entry.verdict->setObjectName(QStringLiteral("verdict"));
     entry.form->addRow(entry.verdict);
     entry.verdict->hide();
+    entry.form->addRow(entry.reference);
     entry.band = Value(box);
     entry.integrated = Value(box);
     entry.phase = Value(box);
@@ -263,7 +272,7 @@ void FiguresPanel::TraceAdded(int index) {
         const int index = IndexOf(box);
         if (index >= 0) set_->SetVisible(index, shown);
     });
-    connect(entry.reference, &QToolButton::toggled, this, [this, box](bool on) {
+    connect(entry.reference, &QRadioButton::toggled, this, [this, box](bool on) {
         const int index = IndexOf(box);
         if (index >= 0) set_->SetReference(on ? index : -1);
     });

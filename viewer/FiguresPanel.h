@@ -14,6 +14,7 @@ class QCheckBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -89,7 +90,7 @@ private:
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
         QLabel* verdict = nullptr;
-        QToolButton* reference = nullptr;
+        QRadioButton* reference = nullptr;
     };
 
     void TraceAdded(int index);

@@ -224,11 +224,7 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
     for (QXYSeries* series :
          {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_),
           static_cast<QXYSeries*>(legendNote_)}) {
-        chart->addSeries(series);
-        series->attachAxis(offsetAxis_);
-        series->attachAxis(levelAxis_);
         series->setVisible(false);
-        for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
     }
 
     noteBox_ = new QGraphicsRectItem(chart);
@@ -704,10 +700,20 @@ void TraceChartView::UpdateMask() {
     overSeries_->replace(over);
     for (QXYSeries* series :
          {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_)}) {
-        const bool visible = shown && (series == maskSeries_ || !over.isEmpty());
-        if (series->isVisible() != visible) series->setVisible(visible);
-        for (QLegendMarker* marker : chart()->legend()->markers(series))
-            marker->setVisible(visible);
+        Attach(series, shown && (series == maskSeries_ || !over.isEmpty()));
+    }
+}
+
+void TraceChartView::Attach(QXYSeries* series, bool on) {
+    if (on == chart()->series().contains(series)) return;
+    if (on) {
+        chart()->addSeries(series);
+        series->attachAxis(offsetAxis_);
+        series->attachAxis(levelAxis_);
+        series->setVisible(true);
+    } else {
+        chart()->removeSeries(series);
+        series->setVisible(false);
     }
 }
 
@@ -730,9 +736,8 @@ void TraceChartView::UpdateLegendNote() {
     }
     const QString text = notes.join(QStringLiteral("; "));
     legendNote_->setName(text);
-    legendNote_->setVisible(!text.isEmpty());
+    Attach(legendNote_, !text.isEmpty());
     for (QLegendMarker* marker : chart()->legend()->markers(legendNote_)) {
-        marker->setVisible(!text.isEmpty());
         marker->setBrush(Qt::transparent);
         marker->setPen(Qt::NoPen);
     }

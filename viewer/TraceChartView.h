@@ -19,6 +19,7 @@ class QGraphicsTextItem;
 class QLineSeries;
 class QRubberBand;
 class QScatterSeries;
+class QXYSeries;
 class QValueAxis;
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
@@ -151,6 +152,8 @@ private:
     void CacheStillItems();
     void UpdateBand();
     void UpdateMask();
+    // Puts `series` on the chart, or takes it off.
+    void Attach(QXYSeries* series, bool on);
     void PlaceMarkers();
     void UpdateLegendNote();
     void PlaceNote();
