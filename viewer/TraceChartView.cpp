@@ -210,7 +210,7 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
     maskSeries_ = new QLineSeries(this);
     overSeries_ = new QScatterSeries(this);
     legendNote_ = new QLineSeries(this);
-    QPen maskPen(QColor(0xc0, 0x00, 0x00));
+    QPen maskPen(QColor(0x30, 0x30, 0x30));
     maskPen.setWidthF(1.4);
     maskPen.setStyle(Qt::DashLine);
     maskSeries_->setPen(maskPen);
@@ -218,7 +218,7 @@ TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
     overSeries_->setName(QStringLiteral("over the mask"));
     overSeries_->setColor(QColor(0xc0, 0x00, 0x00));
     overSeries_->setBorderColor(QColor(0xc0, 0x00, 0x00));
-    overSeries_->setMarkerSize(6);
+    overSeries_->setMarkerSize(5);
     legendNote_->setPen(QPen(Qt::transparent));
     legendNote_->setColor(Qt::transparent);
     for (QXYSeries* series :
@@ -688,11 +688,18 @@ void TraceChartView::UpdateMask() {
         for (int i = 0; i < traces_->Count(); ++i) {
             const TraceSet::Trace& trace = traces_->At(i);
             if (!trace.visible) continue;
+            // One mark a pixel column is enough to see, and keeps a long trace quick to draw.
+            double lastColumn = -1;
             for (const QPointF& p : trace.overMask) {
-                if (p.x() >= frame.xMin && p.x() <= frame.xMax && p.y() >= frame.yMin &&
-                    p.y() <= frame.yMax) {
-                    over.append(p);
+                if (p.x() < frame.xMin || p.x() > frame.xMax || p.y() < frame.yMin ||
+                    p.y() > frame.yMax) {
+                    continue;
                 }
+                const double column =
+                    std::floor((p.x() - frame.xMin) / (frame.xMax - frame.xMin) * frame.width);
+                if (column == lastColumn) continue;
+                lastColumn = column;
+                over.append(p);
             }
         }
     }
