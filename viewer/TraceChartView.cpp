@@ -391,6 +391,7 @@ void TraceChartView::VisibilityChanged(int index, bool visible) {
     // A hidden trace leaves the legend too, so an exported plot shows what it draws.
     for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(visible);
     if (visible) UpdateSeries(&curves_[static_cast<std::size_t>(index)]);
+    UpdateMask();  // its points over the mask come and go with it
     PlaceCrosshair();
 }
 
