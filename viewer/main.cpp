@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
         QString error;
         if (!window.LoadMask(line.maskPath, &error)) {
             PrintLine(line.maskPath + QStringLiteral(": ") + error);
+            std::fprintf(stderr, "\n%s", ViewerCommandLine::Usage());
             return 2;
         }
     }
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
             const int reference = window.TraceNamed(line.reference);
             if (reference < 0) {
                 PrintLine(QStringLiteral("--reference '%1': no such TRACE").arg(line.reference));
+                std::fprintf(stderr, "\n%s", ViewerCommandLine::Usage());
                 return false;
             }
             window.Traces()->SetReference(reference);
