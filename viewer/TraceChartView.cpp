@@ -540,7 +540,8 @@ void TraceChartView::PlaceNote() {
     const QRectF plot = chart()->plotArea();
     const QSizeF size = noteItem_->boundingRect().size();
     noteBox_->setRect(QRectF(QPointF(0, 0), size));
-    noteBox_->setPos(plot.right() - 8 - size.width(), plot.top() + 8);
+    // In a plot narrower than the note, its start stays in sight.
+    noteBox_->setPos(std::max(plot.left() + 8, plot.right() - 8 - size.width()), plot.top() + 8);
     noteBox_->show();
 }
 

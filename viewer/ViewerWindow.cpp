@@ -414,8 +414,16 @@ void ViewerWindow::UpdateNote() {
                                                                           : shownCell.text);
             }
             if (judged) {
-                html += trace.verdict ? cell(TraceSet::VerdictText(*trace.verdict).mid(6))
-                                      : cell(QStringLiteral("\u2014"));
+                // The verdict without its "mask: ", its reasons on lines of their own so the
+                // note stays narrow.
+                QString verdict = QStringLiteral("\u2014");
+                if (trace.verdict) {
+                    verdict = TraceSet::VerdictText(*trace.verdict).mid(6).toHtmlEscaped();
+                    verdict.replace(QStringLiteral(" ("), QStringLiteral("<br>("));
+                    verdict.replace(QStringLiteral(", "), QStringLiteral(",<br>"));
+                }
+                html += QStringLiteral("<td style=\"padding: 0 6px\">") + verdict +
+                        QStringLiteral("</td>");
             }
             html += QStringLiteral("</tr>");
         }
