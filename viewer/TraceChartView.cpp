@@ -61,8 +61,8 @@ QPen GridPen(const QColor& color) {
 }
 
 // A trace's level in the readout, a dash where the trace has none.
-QString LevelText(const std::optional<double>& dbcHz) {
-    return dbcHz ? FrequencyText::Significant(*dbcHz) + QStringLiteral(" dBc/Hz")
+QString LevelText(const std::optional<double>& level, const QString& unit) {
+    return level ? FrequencyText::Significant(*level) + QLatin1Char(' ') + unit
                  : QStringLiteral("\u2014");
 }
 
@@ -899,7 +899,7 @@ void TraceChartView::PlaceCrosshair() {
             QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
                 .arg(Data(i).color.name(),
                      NameElider::Elided(Data(i).name, font(), kReadoutNameWidth).toHtmlEscaped(),
-                     LevelText(readout_->levels[i]));
+                     LevelText(readout_->levels[i], traces_->LevelUnit()));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();
@@ -986,7 +986,8 @@ QString TraceChartView::ReadoutText() const {
     QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        text += QStringLiteral("   %1: %2").arg(Data(i).name, LevelText(readout_->levels[i]));
+        text += QStringLiteral("   %1: %2")
+                    .arg(Data(i).name, LevelText(readout_->levels[i], traces_->LevelUnit()));
     }
     return text;
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
+#include "TraceFigures.h"
 #include "TraceSet.h"
 
 namespace {
@@ -276,6 +278,19 @@ TEST_F(TraceChartViewTest, DrawsWhatItDerivesSmoothedAndLessAReference) {
     expect("difference, smoothed");
     set.SetSmoothing(0);
     expect("difference");
+    // The crosshair reads the differences, in dB.
+    const auto [low, high] = chart.LevelRange();
+    chart.MoveCrosshair(chart.ViewportPoint(1.0e4, (low + high) / 2));
+    ASSERT_TRUE(chart.CrosshairReadout());
+    const double at = chart.CrosshairReadout()->offsetHz;
+    EXPECT_EQ(chart.CrosshairReadout()->levels[0], set.ShownLevelAt(0, at));
+    EXPECT_NEAR(*set.ShownLevelAt(0, at), *TraceFigures::LevelAt(points, at) - *set.LevelAt(1, at),
+                1e-9);
+    QSignalSpy readout(&chart, &TraceChartView::readoutChanged);
+    chart.MoveCrosshair(chart.ViewportPoint(1.0e4, (low + high) / 2) + QPoint(1, 0));
+    ASSERT_EQ(readout.count(), 1);
+    EXPECT_TRUE(readout.front().front().toString().contains(QStringLiteral(" dB   ")));
+    EXPECT_FALSE(readout.front().front().toString().contains(QStringLiteral("dBc/Hz")));
     Resize(700, 430);
     expect("difference, narrower");
 }
