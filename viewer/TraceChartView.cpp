@@ -392,6 +392,7 @@ void TraceChartView::VisibilityChanged(int index, bool visible) {
     for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(visible);
     if (visible) UpdateSeries(&curves_[static_cast<std::size_t>(index)]);
     UpdateMask();  // its points over the mask come and go with it
+    RecacheStillItems();
     PlaceCrosshair();
 }
 
@@ -637,6 +638,10 @@ void TraceChartView::UpdateSeries(Curve* only) {
         }
     }
     if (only == nullptr) UpdateMask();
+    RecacheStillItems();
+}
+
+void TraceChartView::RecacheStillItems() {
     // A cached series would keep drawing its former points.
     if (scene() != nullptr) {
         for (QGraphicsItem* item : scene()->items()) {

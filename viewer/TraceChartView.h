@@ -150,6 +150,8 @@ private:
     // Lets the scene keep its still items (axes, grid, series, legend) as pixmaps, so that a
     // crosshair move repaints only what moves.
     void CacheStillItems();
+    // The same after series changed their points outside UpdateSeries.
+    void RecacheStillItems();
     void UpdateBand();
     void UpdateMask();
     // Puts `series` on the chart, or takes it off.
