@@ -74,7 +74,19 @@ const char* const kCsvHeading =
 
 FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns,
                              FiguresExtras extras)
-    : format_(format), out_(out), spotColumns_(std::move(spotColumns)), extras_(std::move(extras)) {
+    : FiguresWriter(format, out, nullptr, std::move(spotColumns), std::move(extras)) {}
+
+FiguresWriter::FiguresWriter(FiguresFormat format, std::ostream& out,
+                             std::vector<double> spotColumns, FiguresExtras extras)
+    : FiguresWriter(format, nullptr, &out, std::move(spotColumns), std::move(extras)) {}
+
+FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* file, std::ostream* stream,
+                             std::vector<double> spotColumns, FiguresExtras extras)
+    : format_(format),
+      out_(file),
+      stream_(stream),
+      spotColumns_(std::move(spotColumns)),
+      extras_(std::move(extras)) {
     if (format_ != FiguresFormat::Csv) return;
     std::string heading = kCsvHeading;
     for (double offset : spotColumns_) {
@@ -99,7 +111,13 @@ FiguresWriter::~FiguresWriter() {
 
 void FiguresWriter::Write(const std::string& text) {
     // Once the stream has failed (a reader that went away) nothing more is written to it.
-    if (written_ && std::fputs(text.c_str(), out_) == EOF) written_ = false;
+    if (!written_) return;
+    if (stream_ != nullptr) {
+        written_ = static_cast<bool>(
+            stream_->write(text.data(), static_cast<std::streamsize>(text.size())));
+    } else if (std::fputs(text.c_str(), out_) == EOF) {
+        written_ = false;
+    }
 }
 
 std::string FiguresWriter::Number(double value) {
@@ -312,5 +330,6 @@ void FiguresWriter::AddJson(const std::string& file, const TraceAnalysis& analys
 bool FiguresWriter::Finish() {
     if (format_ == FiguresFormat::Json && !finished_) Write(jsonItems_ == 0 ? "[]\n" : "\n]\n");
     finished_ = true;
+    if (stream_ != nullptr) return written_ && static_cast<bool>(stream_->flush());
     return std::fflush(out_) == 0 && written_ && !std::ferror(out_);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     // `spotColumns`: the offsets that name the CSV's L_<offset>_hz columns.
     FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns,
                   FiguresExtras extras = {});
+    // The same report to a C++ stream (a file, or a string kept in memory).
+    FiguresWriter(FiguresFormat format, std::ostream& out, std::vector<double> spotColumns,
+                  FiguresExtras extras = {});
     // Finishes the report when Finish() was not called.
     ~FiguresWriter();
 
@@ -43,6 +47,9 @@ public:
     static std::string Number(double value);
 
 private:
+    FiguresWriter(FiguresFormat format, std::FILE* file, std::ostream* stream,
+                  std::vector<double> spotColumns, FiguresExtras extras);
+
     void AddTable(const std::string& file, const TraceAnalysis& analysis, bool loaded);
     void AddCsv(const std::string& file, const TraceAnalysis& analysis, bool loaded);
     void AddJson(const std::string& file, const TraceAnalysis& analysis, bool loaded);
@@ -51,7 +58,8 @@ private:
     void Write(const std::string& text);
 
     FiguresFormat format_;
-    std::FILE* out_;
+    std::FILE* out_;  // one of these two
+    std::ostream* stream_;
     std::vector<double> spotColumns_;
     FiguresExtras extras_;
     bool first_ = true;

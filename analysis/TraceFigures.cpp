@@ -439,6 +439,11 @@ std::optional<double> TraceFigures::LevelAt(const std::vector<TracePoint>& point
     return LevelOfUsable(points, offsetHz);
 }
 
+std::optional<double> TraceFigures::LevelAtUsable(const std::vector<TracePoint>& points,
+                                                  double offsetHz) {
+    return LevelOfUsable(points, offsetHz);
+}
+
 BandFigures TraceFigures::Band(const std::vector<TracePoint>& points, FrequencyBand band,
                                std::optional<double> carrierHz) {
     if (auto reason = Unusable(points)) {

@@ -70,6 +70,10 @@ public:
 
     // L(f) by the model, dBc/Hz; none outside the trace's range or for an unusable trace.
     static std::optional<double> LevelAt(const std::vector<TracePoint>& points, double offsetHz);
+    // The same for points that Unusable has passed already, without checking them again: a
+    // search of the offsets, for a reading that follows the pointer.
+    static std::optional<double> LevelAtUsable(const std::vector<TracePoint>& points,
+                                               double offsetHz);
 
     // The figures over one band of a usable trace.
     static BandFigures Band(const std::vector<TracePoint>& points, FrequencyBand band,

@@ -1,6 +1,7 @@
 #include "FiguresPanel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
@@ -9,6 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -16,6 +20,7 @@
 
 #include "FrequencyText.h"
 #include "NameElider.h"
+#include "PathBytes.h"
 #include "VectorState.h"
 
 namespace {
@@ -39,7 +44,7 @@ void MarkField(QLineEdit* field, bool bad) {
 
 }  // namespace
 
-FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
+FiguresPanel::FiguresPanel(TraceSet* traces, QWidget* parent) : QWidget(parent), set_(traces) {
     auto* layout = new QVBoxLayout(this);
 
     auto* fields = new QGroupBox(QStringLiteral("Band and carrier"), this);
@@ -49,6 +54,9 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
     from_ = new QLineEdit(fields);
     to_ = new QLineEdit(fields);
     carrier_ = new QLineEdit(fields);
+    normalise_ = new QLineEdit(fields);
+    normalise_->setObjectName(QStringLiteral("normaliseTo"));
+    normalise_->setPlaceholderText(QStringLiteral("as measured"));
     from_->setObjectName(QStringLiteral("bandFrom"));
     to_->setObjectName(QStringLiteral("bandTo"));
     carrier_->setObjectName(QStringLiteral("carrier"));
@@ -58,13 +66,18 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
     const QString hint = QStringLiteral(
         "Hz; a plain number or one with k, M or G, with or without the unit: 12k, 12 kHz, "
         "1.875M, 1e6");
-    for (QLineEdit* field : {from_, to_, carrier_}) {
+    for (QLineEdit* field : {from_, to_, carrier_, normalise_}) {
         field->setToolTip(hint);
         connect(field, &QLineEdit::textChanged, this, &FiguresPanel::FieldsChanged);
     }
     form->addRow(QStringLiteral("&From (Hz):"), from_);
     form->addRow(QStringLiteral("&To (Hz):"), to_);
     form->addRow(QStringLiteral("&Carrier (Hz):"), carrier_);
+    form->addRow(QStringLiteral("&Normalize to (Hz):"), normalise_);
+    maskName_ = new QLabel(fields);
+    maskName_->setWordWrap(true);
+    maskName_->hide();
+    form->addRow(maskName_);
     fieldNote_ = new QLabel(fields);
     fieldNote_->setStyleSheet(QStringLiteral("color: #b00000;"));
     fieldNote_->setWordWrap(true);
@@ -72,15 +85,134 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
     form->addRow(fieldNote_);
     layout->addWidget(fields);
 
+    // Markers: listed, typed as an offset, or put on the peaks in view.
+    auto* markers = new QGroupBox(QStringLiteral("Markers"), this);
+    auto* markerLayout = new QVBoxLayout(markers);
+    markerList_ = new QLabel(QStringLiteral("none; click a trace to place one"), markers);
+    markerList_->setObjectName(QStringLiteral("markerList"));
+    markerList_->setWordWrap(true);
+    markerList_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    markerLayout->addWidget(markerList_);
+    auto* typed = new QHBoxLayout;
+    markerAt_ = new QLineEdit(markers);
+    markerAt_->setObjectName(QStringLiteral("markerAt"));
+    markerAt_->setPlaceholderText(QStringLiteral("offset, Hz"));
+    markerAt_->setToolTip(hint);
+    auto* add = new QPushButton(markers);
+    add->setText(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("addMarker"));
+    typed->addWidget(markerAt_, 1);
+    markerLayout->addLayout(typed);
+    auto* buttons = new QHBoxLayout;
+    auto* more = new QHBoxLayout;
+    auto* peak = new QPushButton(markers);
+    peak->setText(QStringLiteral("Peak"));
+    peak->setToolTip(QStringLiteral("Peak Search: marker 1 to the highest point in view (F6)"));
+    auto* next = new QPushButton(markers);
+    next->setText(QStringLiteral("Next"));
+    next->setToolTip(QStringLiteral("Next Peak: marker 1 to the next lower peak (Shift+F6)"));
+    auto* clear = new QPushButton(markers);
+    clear->setText(QStringLiteral("Clear"));
+    buttons->addWidget(add);
+    buttons->addWidget(clear);
+    buttons->addStretch(1);
+    more->addWidget(peak);
+    more->addWidget(next);
+    more->addStretch(1);
+    markerLayout->addLayout(buttons);
+    markerLayout->addLayout(more);
+    layout->addWidget(markers);
+    // A narrow panel narrows the buttons, which need less than a style's usual width.
+    for (QPushButton* button : {add, clear, peak, next}) button->setMinimumWidth(44);
+    connect(add, &QPushButton::clicked, this, &FiguresPanel::AddTypedMarker);
+    connect(markerAt_, &QLineEdit::returnPressed, this, &FiguresPanel::AddTypedMarker);
+    connect(peak, &QPushButton::clicked, this, &FiguresPanel::peakSearchClicked);
+    connect(next, &QPushButton::clicked, this, &FiguresPanel::nextPeakClicked);
+    connect(clear, &QPushButton::clicked, set_, &TraceSet::ClearMarkers);
+
     traces_ = new QVBoxLayout;
     layout->addLayout(traces_);
     layout->addStretch(1);
+
+    connect(set_, &TraceSet::traceAdded, this, &FiguresPanel::TraceAdded);
+    connect(set_, &TraceSet::traceRemoved, this, &FiguresPanel::TraceRemoved);
+    connect(set_, &TraceSet::visibilityChanged, this, [this](int index, bool shown) {
+        if (index >= 0 && index < TraceCount())
+            entries_[static_cast<std::size_t>(index)].shown->setChecked(shown);
+    });
+    connect(set_, &TraceSet::figuresChanged, this, [this] {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            Show(entries_[i], set_->At(static_cast<int>(i)));
+    });
+    connect(set_, &TraceSet::maskChanged, this, &FiguresPanel::ShowVerdicts);
+    connect(set_, &TraceSet::markersChanged, this, &FiguresPanel::ShowMarkers);
+    connect(set_, &TraceSet::shownChanged, this, [this] {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const QSignalBlocker block(entries_[i].reference);
+            entries_[i].reference->setChecked(set_->Reference() == static_cast<int>(i));
+        }
+        ShowMarkers();
+    });
+    for (int i = 0; i < set_->Count(); ++i) TraceAdded(i);
+    set_->SetRequest(Request());
 }
 
-void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& points,
-                            const QColor& color) {
+void FiguresPanel::SetNormaliseText(const QString& toHz) {
+    normalise_->setText(toHz);
+}
+
+QStringList FiguresPanel::MarkerLines() const {
+    QStringList lines;
+    for (int m = 0; m < static_cast<int>(set_->Markers().size()); ++m) {
+        lines.push_back(set_->MarkerText(m));
+    }
+    return lines;
+}
+
+QString FiguresPanel::VerdictText(int index) const {
+    if (index < 0 || index >= TraceCount()) return QString();
+    const QLabel* label = entries_[static_cast<std::size_t>(index)].verdict;
+    return label->isHidden() ? QString() : label->text();
+}
+
+void FiguresPanel::ShowVerdicts() {
+    const QString file = QFileInfo(set_->MaskPath()).fileName();
+    maskName_->setText(QStringLiteral("Mask: ") + PathBytes::Shown(file));
+    maskName_->setVisible(set_->Mask().has_value());
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const std::optional<MaskVerdict>& verdict = set_->At(static_cast<int>(i)).verdict;
+        QLabel* label = entries_[i].verdict;
+        label->setVisible(verdict.has_value());
+        if (!verdict) continue;
+        label->setText(TraceSet::VerdictText(*verdict));
+        label->setStyleSheet(verdict->pass ? QStringLiteral("color: #006000;")
+                                           : QStringLiteral("color: #b00000; font-weight: bold;"));
+    }
+}
+
+void FiguresPanel::ShowMarkers() {
+    const QStringList lines = MarkerLines();
+    markerList_->setText(lines.isEmpty() ? QStringLiteral("none; click a trace to place one")
+                                         : lines.join(QLatin1Char('\n')));
+}
+
+void FiguresPanel::AddTypedMarker() {
+    const std::optional<double> hz = FrequencyText::Parse(markerAt_->text());
+    MarkField(markerAt_, !(hz && *hz > 0));
+    if (!(hz && *hz > 0)) return;
+    for (int i = 0; i < set_->Count(); ++i) {
+        if (!set_->At(i).visible || (set_->Difference() && i == set_->Reference())) continue;
+        if (set_->AddMarker(i, *hz)) markerAt_->clear();
+        return;
+    }
+}
+
+void FiguresPanel::TraceAdded(int index) {
+    const TraceSet::Trace& trace = set_->At(index);
+    const std::vector<TracePoint>& points = trace.points;
+    const QColor& color = trace.color;
+    const QString path = PathBytes::Shown(QDir::toNativeSeparators(trace.path));
     Entry entry;
-    entry.tracePoints = points;
     auto* box = new QFrame(this);
     box->setFrameShape(QFrame::StyledPanel);
     entry.box = box;
@@ -91,13 +223,19 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     swatch.fill(color);
     entry.shown = new QCheckBox(box);
     entry.shown->setIcon(QIcon(swatch));
-    entry.shown->setChecked(true);
+    entry.shown->setChecked(trace.visible);
     QFont bold = entry.shown->font();
     bold.setBold(true);
     entry.shown->setFont(bold);
     // Long names are shortened in the middle, where runs of one set-up seldom differ.
     NameElider::Show(entry.shown, QFileInfo(path).fileName());
     entry.remove = new QToolButton(box);
+    entry.reference = new QRadioButton(QStringLiteral("Reference"), box);
+    entry.reference->setObjectName(QStringLiteral("reference"));
+    entry.reference->setAutoExclusive(false);  // the set keeps one reference at most
+    entry.reference->setChecked(set_->Reference() == index);
+    entry.reference->setToolTip(
+        QStringLiteral("The reference: View > Show Difference shows the other traces less it"));
     entry.remove->setText(QStringLiteral("Remove"));
     entry.remove->setToolTip(QStringLiteral("Remove this trace from the viewer"));
     header->addWidget(entry.shown, 1);
@@ -118,6 +256,11 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     entry.error->setStyleSheet(QStringLiteral("color: #b00000;"));
     entry.error->setWordWrap(true);
     entry.form->addRow(entry.error);
+    entry.verdict = Value(box);
+    entry.verdict->setObjectName(QStringLiteral("verdict"));
+    entry.form->addRow(entry.verdict);
+    entry.verdict->hide();
+    entry.form->addRow(entry.reference);
     entry.band = Value(box);
     entry.integrated = Value(box);
     entry.phase = Value(box);
@@ -127,11 +270,15 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
 
     connect(entry.shown, &QCheckBox::toggled, this, [this, box](bool shown) {
         const int index = IndexOf(box);
-        if (index >= 0) emit shownToggled(index, shown);
+        if (index >= 0) set_->SetVisible(index, shown);
+    });
+    connect(entry.reference, &QRadioButton::toggled, this, [this, box](bool on) {
+        const int index = IndexOf(box);
+        if (index >= 0) set_->SetReference(on ? index : -1);
     });
     connect(entry.remove, &QToolButton::clicked, this, [this, box] {
         const int index = IndexOf(box);
-        if (index >= 0) emit removeClicked(index);
+        if (index >= 0) set_->Remove(index);
     });
 
     // What does not depend on the fields: the trace's size and range, and where its spot noise
@@ -141,12 +288,13 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         entry.range->setText(Hz(points.front().xHz) + QStringLiteral(" \u2013 ") +
                              Hz(points.back().xHz));
     }
-    if (const std::optional<std::string> unusable = TraceFigures::Unusable(points)) {
-        entry.error->setText(QStringLiteral("No figures: ") + QString::fromStdString(*unusable));
+    if (trace.unusable) {
+        entry.error->setText(QStringLiteral("No figures: ") +
+                             QString::fromStdString(*trace.unusable));
     } else {
         entry.error->hide();
-        for (double offset : TraceFigures::Decades()) {
-            if (offset < points.front().xHz || offset > points.back().xHz) continue;
+        for (const SpotNoise& spot : trace.report.spot) {
+            const double offset = spot.offsetHz;
             QLabel* value = Value(box);
             entry.form->addRow(QStringLiteral("L(%1):").arg(Hz(offset)), value);
             entry.spot.emplace_back(offset, value);
@@ -157,20 +305,16 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
         entry.form->addRow(QStringLiteral("Jitter:"), entry.jitter);
         entry.form->addRow(QStringLiteral("Residual FM:"), entry.fm);
     }
-    traces_->addWidget(box);
-    entries_.push_back(std::move(entry));
-    Recompute(entries_.back(), Request());
+    traces_->insertWidget(index, box);
+    entries_.insert(entries_.begin() + index, std::move(entry));
+    Show(entries_[static_cast<std::size_t>(index)], trace);
+    ShowVerdicts();
 }
 
-void FiguresPanel::RemoveTrace(int index) {
+void FiguresPanel::TraceRemoved(int index) {
     if (index < 0 || index >= TraceCount()) return;
     delete entries_[static_cast<std::size_t>(index)].box;
     entries_.erase(entries_.begin() + index);
-}
-
-void FiguresPanel::SetTraceShown(int index, bool shown) {
-    if (index < 0 || index >= TraceCount()) return;
-    entries_[static_cast<std::size_t>(index)].shown->setChecked(shown);
 }
 
 void FiguresPanel::SetBandText(const QString& from, const QString& to) {
@@ -214,7 +358,7 @@ std::optional<std::pair<double, double>> FiguresPanel::Band() const {
 
 void FiguresPanel::FieldsChanged() {
     bool any = false;
-    for (QLineEdit* field : {from_, to_, carrier_}) {
+    for (QLineEdit* field : {from_, to_, carrier_, normalise_}) {
         const QString text = field->text().trimmed();
         const std::optional<double> hz = FrequencyText::Parse(text);
         const bool bad = !text.isEmpty() && !(hz && *hz > 0);
@@ -232,72 +376,79 @@ void FiguresPanel::FieldsChanged() {
         MarkField(from_, true);
         MarkField(to_, true);
     }
-    fieldNote_->setText(fieldError_);
-    fieldNote_->setVisible(!fieldError_.isEmpty());
-    for (Entry& entry : entries_) Recompute(entry, request);
-    emit requestChanged();
+    const QString normalise = normalise_->text().trimmed();
+    const std::optional<double> toHz = FrequencyText::Parse(normalise);
+    QString note = fieldError_;
+    if (fieldError_.isEmpty() && !normalise.isEmpty() && toHz && *toHz > 0 &&
+        carrier_->text().trimmed().isEmpty()) {
+        note = QStringLiteral("Normalising needs the carrier the traces were measured at.");
+        MarkField(carrier_, true);
+    }
+    fieldNote_->setText(note);
+    fieldNote_->setVisible(!note.isEmpty());
+    set_->SetNormaliseTo(toHz && *toHz > 0 ? toHz : std::nullopt);
+    set_->SetRequest(request);
 }
 
-void FiguresPanel::Recompute(Entry& entry, const std::optional<FigureRequest>& request) {
-    for (QLabel* label : {entry.band, entry.integrated, entry.phase, entry.jitter, entry.fm}) {
-        label->setText(kNone);
-        label->setStyleSheet(QString());
-    }
-    if (!request) {
-        entry.report.bands.clear();
-        return;
-    }
-    // Spot noise at the default decades, as when the trace was added, and the band asked for.
-    FigureRequest withSpots = *request;
-    for (const auto& [offset, label] : entry.spot) withSpots.spotsHz.push_back(offset);
-    VectorState::ClearUpper();
-    entry.report = TraceFigures::Compute(entry.tracePoints, withSpots);
-    for (std::size_t i = 0; i < entry.spot.size() && i < entry.report.spot.size(); ++i) {
-        const std::optional<double>& dbc = entry.report.spot[i].dbcHz;
-        entry.spot[i].second->setText(dbc ? FrequencyText::Significant(*dbc) + " dBc/Hz" : kNone);
-    }
-    if (entry.report.error || entry.report.bands.empty()) return;
-    const BandFigures& band = entry.report.bands.front();
+FiguresPanel::Cell FiguresPanel::FigureCell(const TraceReport& report,
+                                            const std::optional<FigureRequest>& request,
+                                            Figure figure) {
+    using Kind = Cell::Kind;
+    if (!request || report.error || report.bands.empty()) return {kNone, Kind::None};
+    const BandFigures& band = report.bands.front();
+    const QString reason = QString::fromStdString(band.error.value_or(""));
     if (!band.integratedDbc) {
-        entry.band->setText(QString::fromStdString(band.error.value_or("")));
-        entry.band->setStyleSheet(QStringLiteral("color: #b00000;"));
-        return;
-    }
-    entry.band->setText(Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") +
-                        Hz(band.clipped.toHz));
-    if (band.integratedDbc) {
-        entry.integrated->setText(FrequencyText::Significant(*band.integratedDbc) + " dBc");
+        if (figure == Figure::Band) return {reason, Kind::Reason};
+        return {kNone, Kind::None};
     }
     // A figure beyond a double's range shows the band's reason in its place.
-    const auto beyond = [&band](QLabel* label) {
-        label->setText(QString::fromStdString(band.error.value_or("")));
-        label->setStyleSheet(QStringLiteral("color: #b00000;"));
-    };
-    if (band.phaseRad) {
-        entry.phase->setText(
-            FrequencyText::Figure(*band.phaseRad, QStringLiteral("rad")) + QStringLiteral(" (") +
-            (band.phaseDeg ? FrequencyText::Significant(*band.phaseDeg) + QStringLiteral("\u00b0")
-                           : QString::fromStdString(band.error.value_or(""))) +
-            QStringLiteral(")"));
-    } else {
-        beyond(entry.phase);
+    switch (figure) {
+        case Figure::Band:
+            return {Hz(band.clipped.fromHz) + QStringLiteral(" \u2013 ") + Hz(band.clipped.toHz),
+                    Kind::Value};
+        case Figure::Integrated:
+            return {FrequencyText::Significant(*band.integratedDbc) + " dBc", Kind::Value};
+        case Figure::Phase:
+            if (!band.phaseRad) return {reason, Kind::Reason};
+            return {FrequencyText::Figure(*band.phaseRad, QStringLiteral("rad")) +
+                        QStringLiteral(" (") +
+                        (band.phaseDeg
+                             ? FrequencyText::Significant(*band.phaseDeg) + QStringLiteral("\u00b0")
+                             : reason) +
+                        QStringLiteral(")"),
+                    Kind::Value};
+        case Figure::Jitter:
+            if (band.jitterS) return {FrequencyText::Figure(*band.jitterS, "s"), Kind::Value};
+            if (request->carrierHz) return {reason, Kind::Reason};
+            return {QStringLiteral("\u2014 (give a carrier)"), Kind::None};
+        case Figure::Fm:
+            if (!band.residualFmHz) return {reason, Kind::Reason};
+            return {FrequencyText::Figure(*band.residualFmHz, "Hz"), Kind::Value};
     }
-    if (band.jitterS) {
-        entry.jitter->setText(FrequencyText::Figure(*band.jitterS, "s"));
-    } else if (request->carrierHz) {
-        beyond(entry.jitter);
-    } else {
-        entry.jitter->setText(QStringLiteral("\u2014 (give a carrier)"));
+    return {kNone, Kind::None};
+}
+
+void FiguresPanel::Show(Entry& entry, const TraceSet::Trace& trace) {
+    const TraceReport& report = trace.report;
+    for (std::size_t i = 0; i < entry.spot.size() && i < report.spot.size(); ++i) {
+        const std::optional<double>& dbc = report.spot[i].dbcHz;
+        entry.spot[i].second->setText(dbc ? FrequencyText::Significant(*dbc) + " dBc/Hz" : kNone);
     }
-    if (band.residualFmHz) {
-        entry.fm->setText(FrequencyText::Figure(*band.residualFmHz, "Hz"));
-    } else {
-        beyond(entry.fm);
+    const std::pair<Figure, QLabel*> labels[] = {{Figure::Band, entry.band},
+                                                 {Figure::Integrated, entry.integrated},
+                                                 {Figure::Phase, entry.phase},
+                                                 {Figure::Jitter, entry.jitter},
+                                                 {Figure::Fm, entry.fm}};
+    for (const auto& [figure, label] : labels) {
+        const Cell cell = FigureCell(report, set_->Request(), figure);
+        label->setText(cell.text);
+        label->setStyleSheet(cell.kind == Cell::Kind::Reason ? QStringLiteral("color: #b00000;")
+                                                             : QString());
     }
 }
 
 const TraceReport& FiguresPanel::Report(int index) const {
-    return entries_.at(static_cast<std::size_t>(index)).report;
+    return set_->At(index).report;
 }
 
 QString FiguresPanel::FigureText(int index, const QString& figure) const {

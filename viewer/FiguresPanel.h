@@ -8,27 +8,38 @@
 #include <vector>
 
 #include "TraceFigures.h"
+#include "TraceSet.h"
 
 class QCheckBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QToolButton;
 class QVBoxLayout;
 
 // Beside the chart: the band (From, To) and the carrier frequency shared by every trace, and for
-// each trace its file, points, offset range, spot noise at each decade and its figures over the
-// band, from TraceFigures. The figures follow the fields as they are typed.
+// each trace of the set its file, points, offset range, spot noise at each decade and its
+// figures over the band. The fields set the set's request as they are typed; the figures shown
+// are the set's. A trace's box shows or hides it and removes it from the set.
 class FiguresPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FiguresPanel(QWidget* parent = nullptr);
+    explicit FiguresPanel(TraceSet* traces, QWidget* parent = nullptr);
 
-    void AddTrace(const QString& path, const std::vector<TracePoint>& points, const QColor& color);
-    void RemoveTrace(int index);
     int TraceCount() const { return static_cast<int>(entries_.size()); }
-    void SetTraceShown(int index, bool shown);
+
+    // One figure of a trace's band, as shown: its text, and whether it is a value, stands for
+    // none ("—", "— (give a carrier)") or gives the reason there is none.
+    enum class Figure { Band, Integrated, Phase, Jitter, Fm };
+    struct Cell {
+        enum class Kind { Value, None, Reason };
+        QString text;
+        Kind kind = Kind::None;
+    };
+    static Cell FigureCell(const TraceReport& report, const std::optional<FigureRequest>& request,
+                           Figure figure);
 
     // The fields, as text ("1k", "1.875M", "" for none).
     void SetBandText(const QString& from, const QString& to);
@@ -36,6 +47,14 @@ public:
     QLineEdit* FromField() const { return from_; }
     QLineEdit* ToField() const { return to_; }
     QLineEdit* CarrierField() const { return carrier_; }
+    QLineEdit* NormaliseField() const { return normalise_; }
+    void SetNormaliseText(const QString& toHz);
+    // The marker typed as an offset; Add puts it on the first trace shown.
+    QLineEdit* MarkerField() const { return markerAt_; }
+    // The markers' lines as listed, one per marker.
+    QStringList MarkerLines() const;
+    // A trace's verdict against the mask as shown; empty without a mask.
+    QString VerdictText(int index) const;
 
     // What the fields ask of TraceFigures; none while a field holds no valid frequency. An empty
     // From or To stands for the trace's own edge.
@@ -52,10 +71,8 @@ public:
     QString FigureText(int index, const QString& figure) const;
 
 signals:
-    void shownToggled(int index, bool shown);
-    void removeClicked(int index);
-    // The fields changed; the figures have been recomputed.
-    void requestChanged();
+    void peakSearchClicked();
+    void nextPeakClicked();
 
 private:
     struct Entry {
@@ -72,18 +89,28 @@ private:
         QLabel* jitter = nullptr;
         QLabel* fm = nullptr;
         QLabel* error = nullptr;
-        std::vector<TracePoint> tracePoints;
-        TraceReport report;
+        QLabel* verdict = nullptr;
+        QRadioButton* reference = nullptr;
     };
 
+    void TraceAdded(int index);
+    void TraceRemoved(int index);
     void FieldsChanged();
-    // The entry's figures for `request`, none while the fields are not valid.
-    void Recompute(Entry& entry, const std::optional<FigureRequest>& request);
+    void ShowVerdicts();
+    void ShowMarkers();
+    void AddTypedMarker();
+    // The entry's labels for the set's figures of its trace.
+    void Show(Entry& entry, const TraceSet::Trace& trace);
     int IndexOf(const QWidget* box) const;
 
+    TraceSet* set_;
     QLineEdit* from_;
     QLineEdit* to_;
     QLineEdit* carrier_;
+    QLineEdit* normalise_;
+    QLineEdit* markerAt_;
+    QLabel* markerList_;
+    QLabel* maskName_;
     QLabel* fieldNote_;
     QVBoxLayout* traces_;
     std::vector<Entry> entries_;

@@ -4,7 +4,9 @@
 #include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QKeyEvent>
 #include <QLegend>
@@ -14,6 +16,7 @@
 #include <QPixmapCache>
 #include <QResizeEvent>
 #include <QRubberBand>
+#include <QScatterSeries>
 #include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
@@ -58,8 +61,8 @@ QPen GridPen(const QColor& color) {
 }
 
 // A trace's level in the readout, a dash where the trace has none.
-QString LevelText(const std::optional<double>& dbcHz) {
-    return dbcHz ? FrequencyText::Significant(*dbcHz) + QStringLiteral(" dBc/Hz")
+QString LevelText(const std::optional<double>& level, const QString& unit) {
+    return level ? FrequencyText::Significant(*level) + QLatin1Char(' ') + unit
                  : QStringLiteral("\u2014");
 }
 
@@ -149,7 +152,8 @@ OffsetTicks TicksFor(double logFrom, double logTo, const LabelsFit& fit) {
 
 // The view owns the chart it is made with; one given later with setChart would leave the first
 // to nobody.
-TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent) {
+TraceChartView::TraceChartView(QWidget* parent, TraceSet* traces)
+    : QChartView(new QChart, parent), traces_(traces != nullptr ? traces : new TraceSet(this)) {
     QChart* chart = this->chart();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 20, 4));
@@ -202,6 +206,27 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     chart->addAxis(offsetAxis_, Qt::AlignBottom);
     chart->addAxis(levelAxis_, Qt::AlignLeft);
 
+    // The mask, dashed, and the points over it; hidden while there is no mask.
+    maskSeries_ = new QLineSeries(this);
+    overSeries_ = new QScatterSeries(this);
+    legendNote_ = new QLineSeries(this);
+    QPen maskPen(QColor(0x30, 0x30, 0x30));
+    maskPen.setWidthF(1.4);
+    maskPen.setStyle(Qt::DashLine);
+    maskSeries_->setPen(maskPen);
+    maskSeries_->setName(QStringLiteral("mask"));
+    overSeries_->setName(QStringLiteral("over the mask"));
+    overSeries_->setColor(QColor(0xc0, 0x00, 0x00));
+    overSeries_->setBorderColor(QColor(0xc0, 0x00, 0x00));
+    overSeries_->setMarkerSize(5);
+    legendNote_->setPen(QPen(Qt::transparent));
+    legendNote_->setColor(Qt::transparent);
+    for (QXYSeries* series :
+         {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_),
+          static_cast<QXYSeries*>(legendNote_)}) {
+        series->setVisible(false);
+    }
+
     noteBox_ = new QGraphicsRectItem(chart);
     noteBox_->setBrush(QColor(255, 255, 255, 235));
     noteBox_->setPen(QPen(QColor(0xb0, 0xb0, 0xb0), 0));
@@ -238,12 +263,14 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
         UpdateOffsetAxes();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceCrosshair();
     });
     connect(levelAxis_, &QValueAxis::rangeChanged, this, [this] {
         UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceCrosshair();
     });
     connect(chart, &QChart::plotAreaChanged, this, [this] {
@@ -251,44 +278,67 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
         UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
+        PlaceMarkers();
         PlaceNote();
         PlaceCrosshair();
     });
     UpdateOffsetAxes();
     UpdateLevelAxis();
+
+    connect(traces_, &TraceSet::traceAdded, this, &TraceChartView::TraceAdded);
+    connect(traces_, &TraceSet::traceRemoved, this, &TraceChartView::TraceRemoved);
+    connect(traces_, &TraceSet::visibilityChanged, this, &TraceChartView::VisibilityChanged);
+    connect(traces_, &TraceSet::shownChanged, this, [this] {
+        levelAxis_->setTitleText(traces_->Difference()
+                                     ? QStringLiteral("L(f) \u2212 reference (dB)")
+                                     : QStringLiteral("L(f) (dBc/Hz)"));
+        UpdateLegendNote();
+        reducedFor_.reset();
+        UpdateSeries();
+        PlaceCrosshair();
+    });
+    connect(traces_, &TraceSet::maskChanged, this, [this] {
+        reducedFor_.reset();
+        UpdateSeries();
+    });
+    connect(traces_, &TraceSet::markersChanged, this, &TraceChartView::PlaceMarkers);
+    connect(traces_, &TraceSet::figuresChanged, this, &TraceChartView::UpdateLegendNote);
+    for (int i = 0; i < traces_->Count(); ++i) TraceAdded(i);
 }
 
 TraceChartView::~TraceChartView() = default;
 
 int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>& points,
                              const QColor& color) {
-    VectorState::ClearUpper();
-    Curve curve;
-    curve.name = name;
-    curve.points = points;
-    curve.color = color;
-    curve.plotPoints.reserve(points.size());
-    for (const TracePoint& p : points) {
-        if (!(std::isfinite(p.xHz) && p.xHz > 0)) continue;
-        const QPointF q(std::log10(static_cast<double>(p.xHz)), p.yMilliDbHz / 1000.0);
-        if (!curve.plotPoints.empty() && !(q.x() > curve.plotPoints.back().x())) {
-            curve.increasing = false;
-        }
-        curve.plotPoints.push_back(q);
-    }
-    if (!curve.plotPoints.empty()) {
-        const auto [left, right] =
-            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
-                                [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
-        const auto [low, high] =
-            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
-                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
-        curve.extent = QRectF(QPointF(left->x(), low->y()), QPointF(right->x(), high->y()));
-    }
+    return traces_->Add(QString(), name, points, color);
+}
 
+void TraceChartView::RemoveTrace(int index) {
+    traces_->Remove(index);
+}
+
+const std::vector<QPointF>& TraceChartView::Drawn(std::size_t index) const {
+    return Data(index).Shown();
+}
+
+bool TraceChartView::DrawnIncreasing(std::size_t index) const {
+    return Data(index).increasing;
+}
+
+const std::optional<QRectF>& TraceChartView::DrawnExtent(std::size_t index) const {
+    return Data(index).ShownExtent();
+}
+
+std::optional<double> TraceChartView::ReadLevel(std::size_t index, double offsetHz) const {
+    return traces_->ShownLevelAt(static_cast<int>(index), offsetHz);
+}
+
+void TraceChartView::TraceAdded(int index) {
+    const TraceSet::Trace& trace = traces_->At(index);
+    Curve curve;
     curve.series = new QLineSeries;
-    curve.series->setName(name);
-    QPen pen(color);
+    curve.series->setName(trace.name);
+    QPen pen(trace.color);
     pen.setWidthF(1.6);
     // Bevel joins: round ones cost a curve at every vertex of a long trace.
     pen.setJoinStyle(Qt::BevelJoin);
@@ -300,22 +350,22 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     curve.series->attachAxis(levelAxis_);
 
     curve.marker = new QGraphicsEllipseItem(-3.5, -3.5, 7, 7, chart());
-    curve.marker->setBrush(color);
+    curve.marker->setBrush(trace.color);
     curve.marker->setPen(QPen(Qt::white, 1.2));
     curve.marker->setZValue(kCrosshairZ);
     curve.marker->hide();
 
-    curves_.push_back(std::move(curve));
+    curves_.insert(curves_.begin() + index, curve);
+    if (!trace.visible) VisibilityChanged(index, false);
     // The series fill with the next update of the plot: at once when the caller sets the ranges
     // (as opening traces does), else when events are next handled. Several traces added
     // together are then reduced and laid out once.
     reducedFor_.reset();
     QMetaObject::invokeMethod(
         this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
-    return TraceCount() - 1;
 }
 
-void TraceChartView::RemoveTrace(int index) {
+void TraceChartView::TraceRemoved(int index) {
     if (index < 0 || index >= TraceCount()) return;
     Curve& curve = curves_[static_cast<std::size_t>(index)];
     chart()->removeSeries(curve.series);
@@ -331,12 +381,18 @@ QLineSeries* TraceChartView::Series(int index) const {
 }
 
 void TraceChartView::SetTraceVisible(int index, bool visible) {
+    traces_->SetVisible(index, visible);
+}
+
+void TraceChartView::VisibilityChanged(int index, bool visible) {
     if (index < 0 || index >= TraceCount()) return;
     QLineSeries* series = curves_[static_cast<std::size_t>(index)].series;
     series->setVisible(visible);
     // A hidden trace leaves the legend too, so an exported plot shows what it draws.
     for (QLegendMarker* marker : chart()->legend()->markers(series)) marker->setVisible(visible);
     if (visible) UpdateSeries(&curves_[static_cast<std::size_t>(index)]);
+    UpdateMask();  // its points over the mask come and go with it
+    RecacheStillItems();
     PlaceCrosshair();
 }
 
@@ -396,9 +452,10 @@ void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double
 
 std::optional<QRectF> TraceChartView::ShownExtent() const {
     std::optional<QRectF> extent;
-    for (const Curve& curve : curves_) {
-        if (!curve.series->isVisible() || !curve.extent) continue;
-        const QRectF& e = *curve.extent;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        const std::optional<QRectF>& drawn = DrawnExtent(i);
+        if (!curves_[i].series->isVisible() || !drawn) continue;
+        const QRectF& e = *drawn;
         // Not QRectF::united, which passes over a rectangle of a single point.
         extent = extent ? QRectF(QPointF(std::min(extent->left(), e.left()),
                                          std::min(extent->top(), e.top())),
@@ -484,7 +541,8 @@ void TraceChartView::PlaceNote() {
     const QRectF plot = chart()->plotArea();
     const QSizeF size = noteItem_->boundingRect().size();
     noteBox_->setRect(QRectF(QPointF(0, 0), size));
-    noteBox_->setPos(plot.right() - 8 - size.width(), plot.top() + 8);
+    // In a plot narrower than the note, its start stays in sight.
+    noteBox_->setPos(std::max(plot.left() + 8, plot.right() - 8 - size.width()), plot.top() + 8);
     noteBox_->show();
 }
 
@@ -567,16 +625,23 @@ void TraceChartView::UpdateSeries(Curve* only) {
         VectorState::ClearUpper();
         reducedFor_ = frame;
     }
-    for (Curve& curve : curves_) {
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        Curve& curve = curves_[i];
         if (only != nullptr && &curve != only) continue;
         if (only == nullptr && !curve.series->isVisible()) continue;
-        if (curve.increasing) {
-            curve.series->replace(ColumnReduction::Reduce(curve.plotPoints, frame));
+        const std::vector<QPointF>& points = Drawn(i);
+        if (DrawnIncreasing(i)) {
+            curve.series->replace(ColumnReduction::Reduce(points, frame));
         } else {
-            curve.series->replace(ColumnReduction::Clip(
-                QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()), frame));
+            curve.series->replace(
+                ColumnReduction::Clip(QList<QPointF>(points.begin(), points.end()), frame));
         }
     }
+    if (only == nullptr) UpdateMask();
+    RecacheStillItems();
+}
+
+void TraceChartView::RecacheStillItems() {
     // A cached series would keep drawing its former points.
     if (scene() != nullptr) {
         for (QGraphicsItem* item : scene()->items()) {
@@ -616,6 +681,141 @@ QPointF TraceChartView::PlotValue(const QPointF& chartPos) const {
 
 QPoint TraceChartView::ViewportPoint(double offsetHz, double levelDb) const {
     return mapFromScene(ScenePoint(std::log10(offsetHz), levelDb));
+}
+
+void TraceChartView::UpdateMask() {
+    // The mask and the points over it are a judgement of levels: not drawn against differences.
+    const std::optional<LimitMask>& mask = traces_->Mask();
+    const bool shown = mask.has_value() && !traces_->Difference();
+    const ColumnReduction::Frame frame = CurrentFrame();
+    QList<QPointF> corners, over;
+    if (shown) {
+        for (const MaskPoint& p : mask->Points())
+            corners.append({std::log10(p.offsetHz), p.limitDbcHz});
+        for (int i = 0; i < traces_->Count(); ++i) {
+            const TraceSet::Trace& trace = traces_->At(i);
+            if (!trace.visible) continue;
+            // One mark a pixel column is enough to see, and keeps a long trace quick to draw.
+            double lastColumn = -1;
+            for (const QPointF& p : trace.overMask) {
+                if (p.x() < frame.xMin || p.x() > frame.xMax || p.y() < frame.yMin ||
+                    p.y() > frame.yMax) {
+                    continue;
+                }
+                const double column =
+                    std::floor((p.x() - frame.xMin) / (frame.xMax - frame.xMin) * frame.width);
+                if (column == lastColumn) continue;
+                lastColumn = column;
+                over.append(p);
+            }
+        }
+    }
+    maskSeries_->replace(shown ? ColumnReduction::Clip(corners, frame) : QList<QPointF>());
+    overSeries_->replace(over);
+    for (QXYSeries* series :
+         {static_cast<QXYSeries*>(maskSeries_), static_cast<QXYSeries*>(overSeries_)}) {
+        Attach(series, shown && (series == maskSeries_ || !over.isEmpty()));
+    }
+}
+
+void TraceChartView::Attach(QXYSeries* series, bool on) {
+    if (on == chart()->series().contains(series)) return;
+    if (on) {
+        chart()->addSeries(series);
+        series->attachAxis(offsetAxis_);
+        series->attachAxis(levelAxis_);
+        series->setVisible(true);
+    } else {
+        chart()->removeSeries(series);
+        series->setVisible(false);
+    }
+}
+
+QString TraceChartView::LegendNote() const {
+    return legendNote_->isVisible() ? legendNote_->name() : QString();
+}
+
+void TraceChartView::UpdateLegendNote() {
+    QStringList notes;
+    if (const std::optional<double> to = traces_->NormaliseTo(); to && traces_->ShiftDb()) {
+        notes.push_back(QStringLiteral("normalised to ") +
+                        FrequencyText::WithPrefix(*to, QStringLiteral("Hz")));
+    }
+    if (traces_->Difference()) {
+        notes.push_back(QStringLiteral("less ") + traces_->At(traces_->Reference()).name);
+    }
+    if (traces_->Smoothing() > 0) {
+        notes.push_back(QStringLiteral("smoothed over %1% of a decade")
+                            .arg(traces_->Smoothing() * 100, 0, 'g', 3));
+    }
+    const QString text = notes.join(QStringLiteral("; "));
+    legendNote_->setName(text);
+    Attach(legendNote_, !text.isEmpty());
+    for (QLegendMarker* marker : chart()->legend()->markers(legendNote_)) {
+        marker->setBrush(Qt::transparent);
+        marker->setPen(Qt::NoPen);
+    }
+}
+
+void TraceChartView::PlaceMarkers() {
+    for (QGraphicsItem* item : markerItems_) delete item;
+    markerItems_.clear();
+    const std::vector<TraceSet::Marker>& markers = traces_->Markers();
+    for (std::size_t m = 0; m < markers.size(); ++m) {
+        const std::optional<double> level = traces_->MarkerLevel(static_cast<int>(m));
+        const double x = std::log10(markers[m].offsetHz);
+        if (!level || x < logFrom_ || x > logTo_ || *level < levelAxis_->min() ||
+            *level > levelAxis_->max()) {
+            continue;
+        }
+        const QPointF at = chart()->mapFromScene(ScenePoint(x, *level));
+        // A small triangle pointing down at the point, its number over it.
+        auto* mark = new QGraphicsPolygonItem(
+            QPolygonF({QPointF(-5, -10), QPointF(5, -10), QPointF(0, 0)}), chart());
+        mark->setPos(at);
+        mark->setBrush(Data(static_cast<std::size_t>(markers[m].trace)).color);
+        mark->setPen(QPen(Qt::black, 0));
+        mark->setZValue(kNoteZ - 1);
+        auto* number = new QGraphicsSimpleTextItem(QString::number(m + 1), mark);
+        QFont font = number->font();
+        font.setBold(true);
+        number->setFont(font);
+        const QRectF box = number->boundingRect();
+        number->setPos(-box.width() / 2, -12 - box.height());
+        markerItems_.push_back(mark);
+    }
+}
+
+std::vector<QPoint> TraceChartView::MarkerPoints() const {
+    std::vector<QPoint> points;
+    for (QGraphicsItem* item : markerItems_) points.push_back(mapFromScene(item->scenePos()));
+    return points;
+}
+
+bool TraceChartView::PlaceMarkerAt(const QPoint& viewportPos) {
+    const QPointF at = chart()->mapFromScene(mapToScene(viewportPos));
+    if (!chart()->plotArea().contains(at)) return false;
+    const double offsetHz = std::pow(10.0, PlotValue(at).x());
+    // The shown trace whose curve passes nearest, within a few pixels.
+    constexpr double kReach = 12;
+    int nearest = -1;
+    double distance = kReach;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        if (!curves_[i].series->isVisible()) continue;
+        const std::optional<double> level = ReadLevel(i, offsetHz);
+        if (!level) continue;
+        const double d =
+            std::abs(chart()->mapFromScene(ScenePoint(std::log10(offsetHz), *level)).y() - at.y());
+        if (d <= distance) {
+            distance = d;
+            nearest = static_cast<int>(i);
+        }
+    }
+    if (nearest < 0) return false;
+    if (!traces_->AddMarker(nearest, offsetHz)) {
+        traces_->MoveMarker(TraceSet::kMaxMarkers - 1, nearest, offsetHz);
+    }
+    return true;
 }
 
 void TraceChartView::UpdateBand() {
@@ -681,9 +881,10 @@ void TraceChartView::PlaceCrosshair() {
     VectorState::ClearUpper();
     Readout readout;
     readout.offsetHz = std::pow(10.0, logHz);
-    for (Curve& curve : curves_) {
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        Curve& curve = curves_[i];
         std::optional<double> dbc;
-        if (curve.series->isVisible()) dbc = TraceFigures::LevelAt(curve.points, readout.offsetHz);
+        if (curve.series->isVisible()) dbc = ReadLevel(i, readout.offsetHz);
         readout.levels.push_back(dbc);
         if (dbc && *dbc >= levelAxis_->min() && *dbc <= levelAxis_->max()) {
             curve.marker->setPos(chart()->mapFromScene(ScenePoint(logHz, *dbc)));
@@ -701,9 +902,9 @@ void TraceChartView::PlaceCrosshair() {
         if (!curves_[i].series->isVisible()) continue;
         html +=
             QStringLiteral("<br><span style=\"color:%1\">&#9632;</span> %2: %3")
-                .arg(curves_[i].color.name(),
-                     NameElider::Elided(curves_[i].name, font(), kReadoutNameWidth).toHtmlEscaped(),
-                     LevelText(readout_->levels[i]));
+                .arg(Data(i).color.name(),
+                     NameElider::Elided(Data(i).name, font(), kReadoutNameWidth).toHtmlEscaped(),
+                     LevelText(readout_->levels[i], traces_->LevelUnit()));
     }
     readoutItem_->setHtml(html);
     const QRectF text = readoutItem_->boundingRect();
@@ -741,10 +942,10 @@ QPointF TraceChartView::ReadoutCorner(const QPointF& at, const QSizeF& size) con
                                 {values.topRight(), values.bottomRight()},
                                 {values.bottomRight(), values.bottomLeft()},
                                 {values.bottomLeft(), values.topLeft()}};
-        for (const Curve& curve : curves_) {
+        for (std::size_t i = 0; i < curves_.size(); ++i) {
             if (cost >= bestCost) break;
-            if (!curve.series->isVisible() || !curve.increasing) continue;
-            const auto& points = curve.plotPoints;
+            if (!curves_[i].series->isVisible() || !DrawnIncreasing(i)) continue;
+            const auto& points = Drawn(i);
             auto first = std::lower_bound(points.begin(), points.end(), values.left(),
                                           [](const QPointF& p, double x) { return p.x() < x; });
             auto last = std::upper_bound(first, points.end(), values.right(),
@@ -790,7 +991,8 @@ QString TraceChartView::ReadoutText() const {
     QString text = FrequencyText::WithPrefix(readout_->offsetHz, QStringLiteral("Hz"));
     for (std::size_t i = 0; i < curves_.size(); ++i) {
         if (!curves_[i].series->isVisible()) continue;
-        text += QStringLiteral("   %1: %2").arg(curves_[i].name, LevelText(readout_->levels[i]));
+        text += QStringLiteral("   %1: %2")
+                    .arg(Data(i).name, LevelText(readout_->levels[i], traces_->LevelUnit()));
     }
     return text;
 }
@@ -864,7 +1066,12 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                   chart()->mapFromScene(mapToScene(event->position().toPoint())))
                                .normalized()
                                .intersected(plot);
-    if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
+    if (dragged.width() < 5 || dragged.height() < 5) {  // a click, not a drag
+        if (QLineF(dragOrigin_, event->position()).length() < 5) {
+            PlaceMarkerAt(event->position().toPoint());
+        }
+        return;
+    }
     const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
     SetRanges(std::pow(10.0, low.x()), std::pow(10.0, high.x()), low.y(), high.y());
 }

@@ -9,6 +9,7 @@
 
 #include "ColumnReduction.h"
 #include "TracePoint.h"
+#include "TraceSet.h"
 
 class QCategoryAxis;
 class QGraphicsEllipseItem;
@@ -17,6 +18,8 @@ class QGraphicsRectItem;
 class QGraphicsTextItem;
 class QLineSeries;
 class QRubberBand;
+class QScatterSeries;
+class QXYSeries;
 class QValueAxis;
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
@@ -30,11 +33,13 @@ class TraceChartView : public QChartView {
     Q_OBJECT
 
 public:
-    explicit TraceChartView(QWidget* parent = nullptr);
+    // The view draws the traces of `traces`, or of a set of its own when none is given.
+    explicit TraceChartView(QWidget* parent = nullptr, TraceSet* traces = nullptr);
     ~TraceChartView() override;
 
-    // Adds a curve drawn in `color`; returns its index. Points whose offset is not a positive
-    // finite number cannot be placed on a log axis and are left out of the drawing.
+    TraceSet* Traces() const { return traces_; }
+    // Adds a curve drawn in `color` to the set; returns its index. Points whose offset is not a
+    // positive finite number cannot be placed on a log axis and are left out of the drawing.
     int AddTrace(const QString& name, const std::vector<TracePoint>& points, const QColor& color);
     void RemoveTrace(int index);
     int TraceCount() const { return static_cast<int>(curves_.size()); }
@@ -89,6 +94,17 @@ public:
     // The labels of the offset axis and where they stand (log10 of the offset), in order.
     std::vector<std::pair<QString, double>> OffsetLabels() const;
 
+    // The set's mask as drawn (log10 offset, limit), the points over it, and the legend's note
+    // of how the traces are shown (normalised, smoothed); for tests.
+    QLineSeries* MaskSeries() const { return maskSeries_; }
+    QScatterSeries* OverMaskSeries() const { return overSeries_; }
+    QString LegendNote() const;
+    // The markers drawn, each where it stands in viewport pixels.
+    std::vector<QPoint> MarkerPoints() const;
+    // A click at a viewport point near a shown trace puts a marker there (a new one, or the
+    // last moved once there are eight); true when it did.
+    bool PlaceMarkerAt(const QPoint& viewportPos);
+
 signals:
     // The crosshair's readout as one line of text, empty when it is hidden.
     void readoutChanged(const QString& text);
@@ -104,16 +120,24 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What the view keeps of a trace of the set: how it draws it.
     struct Curve {
-        QString name;
-        std::vector<TracePoint> points;
-        std::vector<QPointF> plotPoints;  // (log10 offset, level), drawable points only
-        bool increasing = true;           // plotPoints increase in offset; reduced when drawn
-        std::optional<QRectF> extent;     // of plotPoints; none when there are none
         QLineSeries* series = nullptr;
         QGraphicsEllipseItem* marker = nullptr;
-        QColor color;
     };
+
+    void TraceAdded(int index);
+    void TraceRemoved(int index);
+    void VisibilityChanged(int index, bool visible);
+    const TraceSet::Trace& Data(std::size_t index) const {
+        return traces_->At(static_cast<int>(index));
+    }
+    // The points curve `index` draws: (log10 offset, level), in offset order when `increasing`.
+    const std::vector<QPointF>& Drawn(std::size_t index) const;
+    bool DrawnIncreasing(std::size_t index) const;
+    const std::optional<QRectF>& DrawnExtent(std::size_t index) const;
+    // The level the crosshair reads on curve `index` at `offsetHz`, as drawn.
+    std::optional<double> ReadLevel(std::size_t index, double offsetHz) const;
 
     // The offsets (log10 Hz, x) and levels (y) of the traces shown; none when none is.
     std::optional<QRectF> ShownExtent() const;
@@ -126,7 +150,14 @@ private:
     // Lets the scene keep its still items (axes, grid, series, legend) as pixmaps, so that a
     // crosshair move repaints only what moves.
     void CacheStillItems();
+    // The same after series changed their points outside UpdateSeries.
+    void RecacheStillItems();
     void UpdateBand();
+    void UpdateMask();
+    // Puts `series` on the chart, or takes it off.
+    void Attach(QXYSeries* series, bool on);
+    void PlaceMarkers();
+    void UpdateLegendNote();
     void PlaceNote();
     void PlaceCrosshair();
     QString ReadoutText() const;
@@ -136,7 +167,8 @@ private:
     // The (log10 offset, level) at `chartPos`, a point in the chart's coordinates.
     QPointF PlotValue(const QPointF& chartPos) const;
 
-    std::vector<Curve> curves_;
+    TraceSet* traces_;
+    std::vector<Curve> curves_;  // one for each trace of the set, in its order
     // The plot's ranges and place in device pixels, now.
     ColumnReduction::Frame CurrentFrame() const;
     // What the series were last reduced for; none after a change that needs them reduced anew.
@@ -150,6 +182,10 @@ private:
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
     std::vector<ShadedBand> bands_;
     std::vector<QGraphicsRectItem*> bandItems_;
+    QLineSeries* maskSeries_;
+    QScatterSeries* overSeries_;
+    QLineSeries* legendNote_;  // no line: its entry in the legend is the note
+    std::vector<QGraphicsItem*> markerItems_;
     QString note_;
     QGraphicsRectItem* noteBox_;
     QGraphicsTextItem* noteItem_;

@@ -32,10 +32,9 @@ int QtOptionWords(const QString& arg) {
 }  // namespace
 
 const char* ViewerCommandLine::Usage() {
-    return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [WORKSPACE.json] [TRACE...]\n"
+    return "Usage: quorrel-view [OPTIONS] [WORKSPACE.json] [TRACE...]\n"
            "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter]\n"
-           "                    [--title TEXT] [--band F1:F2] [--carrier HZ] [WORKSPACE.json]\n"
-           "                    [TRACE...]\n"
+           "                    [--title TEXT] [OPTIONS] [WORKSPACE.json] [TRACE...]\n"
            "Shows phase-noise traces (.lpt) on the standard plot, with their figures beside it.\n"
            "A workspace (File > Save Workspace) opens its traces, band, carrier and view; the\n"
            "options and traces given with it come on top.\n"
@@ -47,6 +46,14 @@ const char* ViewerCommandLine::Usage() {
            "  --title TEXT     a title over the plot\n"
            "  --band F1:F2     take the figures from F1 to F2 Hz and shade the band\n"
            "  --carrier HZ     the carrier frequency, for the time jitter\n"
+           "  --normalize-to HZ  show the traces and their figures as at this carrier\n"
+           "                   (needs --carrier)\n"
+           "  --mask FILE      judge every trace against the limit mask in FILE\n"
+           "  --marker HZ      a marker at this offset on the first trace (up to eight)\n"
+           "  --reference TRACE  the trace (as given, or its file's name) the others are\n"
+           "                   compared with\n"
+           "  --difference     show every other trace less the reference\n"
+           "  --smoothing 1|2|5  smooth the curves over this percentage of a decade\n"
            "  --help           print this text and exit\n"
            "\n"
            "Frequencies are numbers such as 1000, 1e6 or 12.5, or take the suffix k, M or G\n"
@@ -92,11 +99,18 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
             line.action = Action::Help;
             return line;
         }
+        if (arg == QLatin1String("--difference")) {
+            line.difference = true;
+            continue;
+        }
         // The options that take a value, as "--name VALUE" or "--name=VALUE".
         const QString name = arg.section(QLatin1Char('='), 0, 0);
         if (name != QLatin1String("--export") && name != QLatin1String("--size") &&
             name != QLatin1String("--page") && name != QLatin1String("--title") &&
-            name != QLatin1String("--band") && name != QLatin1String("--carrier")) {
+            name != QLatin1String("--band") && name != QLatin1String("--carrier") &&
+            name != QLatin1String("--normalize-to") && name != QLatin1String("--mask") &&
+            name != QLatin1String("--marker") && name != QLatin1String("--reference") &&
+            name != QLatin1String("--smoothing")) {
             return fail(QStringLiteral("unknown option '%1'").arg(arg));
         }
         QString value;
@@ -140,6 +154,32 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
             }
             line.bandFrom = value.section(QLatin1Char(':'), 0, 0).trimmed();
             line.bandTo = value.section(QLatin1Char(':'), 1).trimmed();
+        } else if (name == QLatin1String("--mask")) {
+            if (value.isEmpty()) return fail(quoted + QStringLiteral("an empty FILE"));
+            line.maskPath = value;
+        } else if (name == QLatin1String("--reference")) {
+            if (value.isEmpty()) return fail(quoted + QStringLiteral("an empty TRACE"));
+            line.reference = value;
+        } else if (name == QLatin1String("--smoothing")) {
+            const QString percent = value.trimmed();
+            if (percent != QLatin1String("1") && percent != QLatin1String("2") &&
+                percent != QLatin1String("5")) {
+                return fail(quoted + QStringLiteral("the smoothing is 1, 2 or 5 (% of a decade)"));
+            }
+            line.smoothing = percent.toDouble() / 100;
+        } else if (name == QLatin1String("--marker")) {
+            const std::optional<double> hz = FrequencyText::Parse(value);
+            if (!hz || !(*hz > 0)) {
+                return fail(quoted + QStringLiteral("a marker is an offset above 0 Hz"));
+            }
+            if (line.markersHz.size() >= 8) return fail(QStringLiteral("at most eight --marker"));
+            line.markersHz.push_back(*hz);
+        } else if (name == QLatin1String("--normalize-to")) {
+            const std::optional<double> hz = FrequencyText::Parse(value);
+            if (!hz || !(*hz > 0)) {
+                return fail(quoted + QStringLiteral("a frequency above 0 Hz"));
+            }
+            line.normaliseTo = value.trimmed();
         } else {
             const std::optional<double> hz = FrequencyText::Parse(value);
             if (!hz || !(*hz > 0)) {
@@ -148,6 +188,12 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
             }
             line.carrier = value.trimmed();
         }
+    }
+    if (!line.normaliseTo.isEmpty() && line.carrier.isEmpty()) {
+        return fail(QStringLiteral("--normalize-to needs --carrier"));
+    }
+    if (line.difference && line.reference.isEmpty()) {
+        return fail(QStringLiteral("--difference needs --reference"));
     }
     if (!line.exportPath.isEmpty() && line.traces.isEmpty() && line.workspace.isEmpty()) {
         return fail(QStringLiteral("--export needs a WORKSPACE or at least one TRACE"));

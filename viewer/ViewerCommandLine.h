@@ -3,13 +3,15 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "PlotExport.h"
 
 // The arguments of quorrel-view, read before Qt starts; Qt's own options (-platform, -style and
 // the like) are passed over and left to Qt:
 // [--export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter] [--title TEXT]]
-// [--band F1:F2] [--carrier HZ] [TRACE...]
+// [--band F1:F2] [--carrier HZ] [--normalize-to HZ] [--mask FILE] [--marker HZ]...
+// [--reference TRACE [--difference]] [--smoothing 1|2|5] [TRACE...]
 class ViewerCommandLine {
 public:
     enum class Action { Run, Help, UsageError };
@@ -24,6 +26,12 @@ public:
     QString exportPath;                 // empty: the window
     PlotExport::Options plot;           // size, page and title of the export
     QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
+    QString normaliseTo;                // as typed; needs the carrier
+    QString maskPath;
+    std::vector<double> markersHz;
+    QString reference;  // a TRACE as given, or its file's name
+    bool difference = false;
+    double smoothing = 0;  // a share of a decade
     QStringList traces;
     QString workspace;  // a TRACE argument ending in .json: a workspace to open first
 };

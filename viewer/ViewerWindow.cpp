@@ -1,6 +1,7 @@
 #include "ViewerWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,18 +24,19 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
-#include <array>
-#include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "CTraceData.h"
+#include "CarrierNormalisation.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
 #include "FrequencyText.h"
 #include "LegendNames.h"
+#include "LimitMask.h"
 #include "NameElider.h"
 #include "PathBytes.h"
 #include "PlotExport.h"
@@ -44,6 +46,7 @@
 #include "TraceChartView.h"
 #include "TraceFigures.h"
 #include "TraceName.h"
+#include "TraceSet.h"
 #include "VectorState.h"
 #include "WarningHook.h"
 
@@ -59,13 +62,10 @@ const char kOldFolderKey[] = "viewer/lastFolder";  // the one folder of earlier 
 const char kBandFromKey[] = "viewer/bandFrom";
 const char kBandToKey[] = "viewer/bandTo";
 const char kCarrierKey[] = "viewer/carrier";
+const char kMaskFolderKey[] = "viewer/maskFolder";
 
 // Room for a trace's name in the note on the plot, pixels.
 constexpr int kNoteNameWidth = 160;
-
-// Colours that stay apart on white and in print.
-constexpr std::array<QRgb, 10> kPalette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd,
-                                        0x8c564b, 0xe377c2, 0x17becf, 0x7f7f7f, 0xbcbd22};
 
 // The viewer's own settings, under its own name whichever program shows it; the main dialog
 // keeps none.
@@ -161,8 +161,9 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(QuorrelIcon());
     setAcceptDrops(true);
 
-    chart_ = new TraceChartView(this);
-    panel_ = new FiguresPanel(this);
+    set_ = new TraceSet(this);
+    chart_ = new TraceChartView(this, set_);
+    panel_ = new FiguresPanel(set_, this);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(panel_);
     scroll->setWidgetResizable(true);
@@ -210,6 +211,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     showPanel->setShortcut(QKeySequence(Qt::Key_F9));
     showPanel->setObjectName(QStringLiteral("Figures Panel"));
     connect(showPanel, &QAction::toggled, scroll, &QWidget::setVisible);
+    AddAnalysisMenus(file, view);
 
     statusBar()->showMessage(
         QStringLiteral("Open traces with File > Open (Ctrl+O) or drop them here."));
@@ -220,9 +222,19 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
             statusBar()->showMessage(text);
         }
     });
-    connect(panel_, &FiguresPanel::shownToggled, this, &ViewerWindow::SetTraceVisible);
-    connect(panel_, &FiguresPanel::removeClicked, this, &ViewerWindow::RemoveTrace);
-    connect(panel_, &FiguresPanel::requestChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::visibilityChanged, this, [this] {
+        legendNames_->Fit();
+        UpdateNote();
+    });
+    connect(set_, &TraceSet::traceRemoved, this, [this] {
+        UpdateTitle();
+        UpdateNote();
+    });
+    connect(set_, &TraceSet::figuresChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::maskChanged, this, &ViewerWindow::UpdateNote);
+    connect(set_, &TraceSet::markersChanged, this, &ViewerWindow::UpdateNote);
+    connect(panel_, &FiguresPanel::peakSearchClicked, this, &ViewerWindow::PeakSearch);
+    connect(panel_, &FiguresPanel::nextPeakClicked, this, &ViewerWindow::NextPeak);
 
     resize(1100, 680);
     const std::unique_ptr<QSettings> settings = Settings();
@@ -249,7 +261,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
     int opened = 0;
     QStringList already;
     QStringList open;
-    for (const Trace& trace : traces_) open.push_back(Identity(trace.path));
+    for (const TraceSet::Trace& trace : set_->Traces()) open.push_back(Identity(trace.path));
     for (const QString& path : paths) {
         const QString identity = Identity(path);
         if (open.contains(identity)) {
@@ -264,12 +276,8 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
                                     QStringLiteral(": ") + reason);
             continue;
         }
-        Trace trace{path, std::move(points), NextColor()};
-        const QString name = PathBytes::Shown(QFileInfo(path).fileName());
-        chart_->AddTrace(name, trace.points, trace.color);
-        panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
-                         trace.color);
-        traces_.push_back(std::move(trace));
+        set_->Add(path, PathBytes::Shown(QFileInfo(path).fileName()), std::move(points),
+                  set_->NextColor());
         report_->TraceOpened(path);
         open.push_back(identity);
         ++opened;
@@ -300,53 +308,36 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
     return lastFailures_.isEmpty();
 }
 
+int ViewerWindow::TraceCount() const {
+    return set_->Count();
+}
+
 QString ViewerWindow::TracePath(int index) const {
-    return traces_.at(static_cast<std::size_t>(index)).path;
+    return set_->At(index).path;
 }
 
 const std::vector<TracePoint>& ViewerWindow::TracePoints(int index) const {
-    return traces_.at(static_cast<std::size_t>(index)).points;
+    return set_->At(index).points;
 }
 
 void ViewerWindow::SetTraceVisible(int index, bool visible) {
-    if (index < 0 || index >= TraceCount()) return;
-    chart_->SetTraceVisible(index, visible);
-    panel_->SetTraceShown(index, visible);
-    legendNames_->Fit();
-    UpdateNote();
+    set_->SetVisible(index, visible);
 }
 
 void ViewerWindow::RemoveTrace(int index) {
-    if (index < 0 || index >= TraceCount()) return;
-    chart_->RemoveTrace(index);
-    panel_->RemoveTrace(index);
-    traces_.erase(traces_.begin() + index);
-    UpdateTitle();
-    UpdateNote();
-}
-
-QColor ViewerWindow::NextColor() const {
-    for (QRgb rgb : kPalette) {
-        const QColor color(rgb);
-        bool used = false;
-        for (const Trace& trace : traces_) used = used || trace.color == color;
-        if (!used) return color;
-    }
-    return QColor(kPalette[traces_.size() % kPalette.size()]);
+    set_->Remove(index);
 }
 
 void ViewerWindow::UpdateTitle() {
     QStringList names;
-    for (const Trace& trace : traces_) {
-        names.push_back(PathBytes::Shown(QFileInfo(trace.path).fileName()));
-    }
+    for (const TraceSet::Trace& trace : set_->Traces()) names.push_back(trace.name);
     QString title = QString::fromLatin1(kTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
     legendNames_->Fit();
     // Nothing to export while nothing is open.
     for (const char* name : {"Export Plot", "Export Figures"}) {
-        Action(QString::fromLatin1(name))->setEnabled(!traces_.empty());
+        Action(QString::fromLatin1(name))->setEnabled(!set_->Empty());
     }
 }
 
@@ -355,7 +346,13 @@ void ViewerWindow::UpdateNote() {
     const QString from = panel_->FromField()->text().trimmed();
     const QString to = panel_->ToField()->text().trimmed();
     const QString carrier = panel_->CarrierField()->text().trimmed();
-    if ((from.isEmpty() && to.isEmpty() && carrier.isEmpty()) || !panel_->Request()) {
+    // The figures once a band or a carrier is given, the verdicts once a mask is, and the
+    // markers' readings.
+    const bool figuresAsked =
+        !(from.isEmpty() && to.isEmpty() && carrier.isEmpty()) && panel_->Request();
+    const bool judged = set_->Mask().has_value();
+    const QStringList markers = panel_->MarkerLines();
+    if (!figuresAsked && !judged && markers.isEmpty()) {
         chart_->SetNote(QString());
         return;
     }
@@ -369,44 +366,83 @@ void ViewerWindow::UpdateNote() {
     QStringList bands;
     bool usable = true;  // every shown trace has figures over its band
     for (int i = 0; i < TraceCount(); ++i) {
-        if (!chart_->TraceVisible(i)) continue;
+        if (!set_->At(i).visible) continue;
         shown.push_back(i);
-        const TraceReport& report = panel_->Report(i);
+        const TraceReport& report = set_->At(i).report;
         usable = usable && !report.error && !report.bands.empty() && !report.bands.front().error;
-        const QString band = panel_->FigureText(i, QStringLiteral("band"));
+        const QString band =
+            FiguresPanel::FigureCell(report, set_->Request(), FiguresPanel::Figure::Band).text;
         if (!bands.contains(band)) bands.push_back(band);
     }
     const bool shared = usable && bands.size() == 1;
-    QString html = QStringLiteral("<table cellspacing=\"0\"><tr><td colspan=\"6\"><b>Figures");
-    if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
-    if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
-        html += QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
-    }
-    html += QStringLiteral("</b></td></tr><tr><td></td>");
-    QStringList figures = {"band", "integrated", "phase", "jitter", "fm"};
-    QStringList headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
-    if (shared) {
-        figures.removeFirst();
-        headings.removeFirst();
-    }
-    for (const QString& heading : headings) html += cell(heading);
-    html += QStringLiteral("</tr>");
-    const QFont font = chart_->font();
-    for (int i : shown) {
-        const Trace& trace = traces_[static_cast<std::size_t>(i)];
-        const QString name = NameElider::Elided(PathBytes::Shown(QFileInfo(trace.path).fileName()),
-                                                font, kNoteNameWidth);
-        html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
-                    .arg(trace.color.name(), name.toHtmlEscaped());
-        for (const QString& figure : figures) {
-            QString text = panel_->FigureText(i, figure);
-            if (text.startsWith(QStringLiteral("\u2014"))) text = QStringLiteral("\u2014");
-            html += cell(text);
+    using Figure = FiguresPanel::Figure;
+    std::vector<Figure> figures;
+    QStringList headings;
+    if (figuresAsked) {
+        figures = {Figure::Band, Figure::Integrated, Figure::Phase, Figure::Jitter, Figure::Fm};
+        headings = {"Band", "Integrated", "\u03c6 RMS", "Jitter", "Residual FM"};
+        if (shared) {
+            figures.erase(figures.begin());
+            headings.removeFirst();
         }
+    }
+    if (judged) headings.push_back(QStringLiteral("Mask"));
+    QString html = QStringLiteral("<table cellspacing=\"0\">");
+    if (figuresAsked) {
+        html += QStringLiteral("<tr><td colspan=\"7\"><b>Figures");
+        if (shared) html += QStringLiteral(" over ") + bands.front().toHtmlEscaped();
+        if (const std::optional<double> hz = FrequencyText::Parse(carrier)) {
+            html +=
+                QStringLiteral(", carrier ") + FrequencyText::WithPrefix(*hz, QStringLiteral("Hz"));
+        }
+        if (set_->ShiftDb()) {
+            html += QStringLiteral(", normalised to ") +
+                    FrequencyText::WithPrefix(*set_->NormaliseTo(), QStringLiteral("Hz"));
+        }
+        html += QStringLiteral("</b></td></tr>");
+    } else if (judged) {
+        html += QStringLiteral("<tr><td colspan=\"2\"><b>Mask ") +
+                PathBytes::Shown(QFileInfo(set_->MaskPath()).fileName()).toHtmlEscaped() +
+                QStringLiteral("</b></td></tr>");
+    }
+    if (figuresAsked || judged) {
+        html += QStringLiteral("<tr><td></td>");
+        for (const QString& heading : headings) html += cell(heading);
         html += QStringLiteral("</tr>");
+        const QFont font = chart_->font();
+        for (int i : shown) {
+            const TraceSet::Trace& trace = set_->At(i);
+            const QString name = NameElider::Elided(trace.name, font, kNoteNameWidth);
+            html += QStringLiteral("<tr><td><span style=\"color:%1\">&#9632;</span> %2</td>")
+                        .arg(trace.color.name(), name.toHtmlEscaped());
+            for (Figure figure : figures) {
+                const FiguresPanel::Cell shownCell =
+                    FiguresPanel::FigureCell(trace.report, set_->Request(), figure);
+                html +=
+                    cell(shownCell.kind == FiguresPanel::Cell::Kind::None ? QStringLiteral("\u2014")
+                                                                          : shownCell.text);
+            }
+            if (judged) {
+                // The verdict without its "mask: ", its reasons on lines of their own so the
+                // note stays narrow.
+                QString verdict = QStringLiteral("\u2014");
+                if (trace.verdict) {
+                    verdict = TraceSet::VerdictText(*trace.verdict).mid(6).toHtmlEscaped();
+                    verdict.replace(QStringLiteral(" ("), QStringLiteral("<br>("));
+                    verdict.replace(QStringLiteral(", "), QStringLiteral(",<br>"));
+                }
+                html += QStringLiteral("<td style=\"padding: 0 6px\">") + verdict +
+                        QStringLiteral("</td>");
+            }
+            html += QStringLiteral("</tr>");
+        }
     }
     html += QStringLiteral("</table>");
-    chart_->SetNote(shown.empty() ? QString() : html);
+    if (!markers.isEmpty()) {
+        html += QStringLiteral("<b>Markers</b>");
+        for (const QString& line : markers) html += QStringLiteral("<br>") + line.toHtmlEscaped();
+    }
+    chart_->SetNote(shown.empty() && markers.isEmpty() ? QString() : html);
 }
 
 void ViewerWindow::UpdateBands() {
@@ -416,12 +452,11 @@ void ViewerWindow::UpdateBands() {
     std::vector<TraceChartView::ShadedBand> bands;
     if (panel_->Band()) {
         for (int i = 0; i < TraceCount(); ++i) {
-            if (!chart_->TraceVisible(i)) continue;
-            const TraceReport& report = panel_->Report(i);
+            if (!set_->At(i).visible) continue;
+            const TraceReport& report = set_->At(i).report;
             if (report.error || report.bands.empty() || report.bands.front().error) continue;
             const FrequencyBand& clipped = report.bands.front().clipped;
-            const TraceChartView::ShadedBand band{clipped.fromHz, clipped.toHz,
-                                                  traces_[static_cast<std::size_t>(i)].color};
+            const TraceChartView::ShadedBand band{clipped.fromHz, clipped.toHz, set_->At(i).color};
             bool shared = false;
             for (std::size_t b = 0; b < bands.size(); ++b) {
                 if (bands[b].fromHz == band.fromHz && bands[b].toHz == band.toHz) {
@@ -447,40 +482,153 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
         if (error != nullptr) *error = reason;
         return false;
     };
-    if (traces_.empty()) return fail(QStringLiteral("no trace is open"));
+    if (set_->Empty()) return fail(QStringLiteral("no trace is open"));
     std::optional<FigureRequest> request = panel_->Request();
     if (!request) return fail(panel_->FieldError());
     // The columns of quorrel-figures --format csv: every decade, empty outside a trace.
     request->spotsHz = TraceFigures::Decades();
     VectorState::ClearUpper();
-    std::FILE* text = std::tmpfile();
-    if (text == nullptr) return fail(QStringLiteral("no temporary file for the figures"));
-    bool written = false;
-    {
-        FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
-        for (const Trace& trace : traces_) {
-            writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
-                       TraceFigures::Compute(trace.points, *request), true);
+    std::ostringstream text;
+    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
+    for (const TraceSet::Trace& trace : set_->Traces()) {
+        TraceReport report = TraceFigures::Compute(trace.points, *request);
+        if (set_->ShiftDb()) {
+            CarrierNormalisation::Apply(report, *request->carrierHz, *set_->NormaliseTo());
         }
-        written = writer.Finish();
+        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)), report, true);
     }
-    QByteArray bytes;
-    if (written && std::fseek(text, 0, SEEK_END) == 0) {
-        const long size = std::ftell(text);
-        std::rewind(text);
-        bytes.resize(size > 0 ? size : 0);
-        written = size >= 0 && std::fread(bytes.data(), 1, static_cast<std::size_t>(bytes.size()),
-                                          text) == static_cast<std::size_t>(bytes.size());
-    }
-    std::fclose(text);
-    if (!written) return fail(QStringLiteral("the figures could not be put together"));
+    if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
 
     std::string reason;
-    if (!SaveFile::Replace(PathBytes::Bytes(path),
-                           std::string_view(bytes.constData(), bytes.size()), reason)) {
+    if (!SaveFile::Replace(PathBytes::Bytes(path), text.view(), reason)) {
         return fail(QString::fromStdString(reason));
     }
     return true;
+}
+
+void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
+    QAction* mask = new QAction(QStringLiteral("Load &Mask..."), this);
+    mask->setObjectName(QStringLiteral("Load Mask"));
+    connect(mask, &QAction::triggered, this, &ViewerWindow::LoadMaskDialog);
+    QAction* clearMask = new QAction(QStringLiteral("Clear Mas&k"), this);
+    clearMask->setObjectName(QStringLiteral("Clear Mask"));
+    connect(clearMask, &QAction::triggered, this, [this] { set_->SetMask(std::nullopt); });
+    QAction* before = file->actions().value(file->actions().indexOf(Action("Export Plot")) - 1);
+    file->insertActions(before, {mask, clearMask});
+
+    view->addSeparator();
+    QAction* peak =
+        view->addAction(QStringLiteral("Pea&k Search"), this, &ViewerWindow::PeakSearch);
+    peak->setShortcut(QKeySequence(Qt::Key_F6));
+    peak->setObjectName(QStringLiteral("Peak Search"));
+    QAction* next = view->addAction(QStringLiteral("&Next Peak"), this, &ViewerWindow::NextPeak);
+    next->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    next->setObjectName(QStringLiteral("Next Peak"));
+    QAction* clear =
+        view->addAction(QStringLiteral("C&lear Markers"), set_, &TraceSet::ClearMarkers);
+    clear->setObjectName(QStringLiteral("Clear Markers"));
+
+    QAction* difference = view->addAction(QStringLiteral("Show &Difference"));
+    difference->setObjectName(QStringLiteral("Show Difference"));
+    difference->setCheckable(true);
+    difference->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    difference->setToolTip(QStringLiteral("Every other trace less the reference trace"));
+    connect(difference, &QAction::toggled, this, [this](bool on) {
+        set_->SetDifference(on);
+        chart_->ResetZoom();
+    });
+    const auto enableDifference = [this, difference] {
+        difference->setEnabled(set_->Reference() >= 0);
+        const QSignalBlocker block(difference);
+        difference->setChecked(set_->Difference());
+    };
+    // A new normalisation moves every level: the view follows them.
+    auto shift = std::make_shared<std::optional<double>>();
+    connect(set_, &TraceSet::shownChanged, this, [this, enableDifference, shift] {
+        enableDifference();
+        if (set_->ShiftDb() != *shift) {
+            *shift = set_->ShiftDb();
+            chart_->ResetZoom();
+        }
+    });
+    enableDifference();
+
+    QMenu* smoothing = view->addMenu(QStringLiteral("&Smoothing"));
+    auto* apertures = new QActionGroup(smoothing);
+    for (double aperture : TraceSet::kApertures) {
+        const QString text = aperture == 0 ? QStringLiteral("&Off")
+                                           : QStringLiteral("%1% of a decade").arg(aperture * 100);
+        QAction* action = smoothing->addAction(text);
+        action->setObjectName(aperture == 0 ? QStringLiteral("Smoothing Off")
+                                            : QStringLiteral("Smoothing %1%").arg(aperture * 100));
+        action->setCheckable(true);
+        action->setChecked(aperture == 0);
+        apertures->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, aperture] { set_->SetSmoothing(aperture); });
+    }
+}
+
+bool ViewerWindow::LoadMask(const QString& path, QString* error) {
+    std::string reason;
+    std::optional<LimitMask> mask = LimitMask::Load(PathBytes::Bytes(path), reason);
+    if (!mask) {
+        if (error != nullptr) *error = QString::fromStdString(reason);
+        return false;
+    }
+    set_->SetMask(std::move(mask), path);
+    return true;
+}
+
+void ViewerWindow::LoadMaskDialog() {
+    QFileDialog dialog(this, QStringLiteral("Load Mask"), Folder(kMaskFolderKey),
+                       QStringLiteral("Limit Masks (*.csv *.txt *.mask);;All Files (*)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = dialog.selectedFiles().front();
+    RememberFolder(kMaskFolderKey, path);
+    QString error;
+    if (!LoadMask(path, &error)) {
+        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("Could not load the mask %1: %2")
+                                 .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
+    }
+}
+
+void ViewerWindow::PeakSearch() {
+    const auto [fromHz, toHz] = chart_->OffsetRange();
+    const std::optional<TraceSet::Marker> peak = set_->Peak(fromHz, toHz);
+    if (!peak) return;
+    if (set_->Markers().empty()) {
+        set_->AddMarker(peak->trace, peak->offsetHz);
+    } else {
+        set_->MoveMarker(0, peak->trace, peak->offsetHz);
+    }
+}
+
+void ViewerWindow::NextPeak() {
+    const std::optional<double> level = set_->MarkerLevel(0);
+    if (!level) {
+        PeakSearch();
+        return;
+    }
+    const auto [fromHz, toHz] = chart_->OffsetRange();
+    if (const std::optional<TraceSet::Marker> peak = set_->Peak(fromHz, toHz, *level)) {
+        set_->MoveMarker(0, peak->trace, peak->offsetHz);
+    } else {
+        statusBar()->showMessage(QStringLiteral("No lower peak in view."), 4000);
+    }
+}
+
+int ViewerWindow::TraceNamed(const QString& name) const {
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (set_->At(i).path == name) return i;
+    }
+    for (int i = 0; i < TraceCount(); ++i) {
+        if (QFileInfo(set_->At(i).path).fileName() == name) return i;
+    }
+    return -1;
 }
 
 QAction* ViewerWindow::Action(const QString& name) const {
@@ -488,16 +636,16 @@ QAction* ViewerWindow::Action(const QString& name) const {
 }
 
 QString ViewerWindow::SuggestedName(const QString& suffix) const {
-    if (traces_.empty()) return QString();
-    return QFileInfo(traces_.front().path).completeBaseName() + suffix;
+    if (set_->Empty()) return QString();
+    return QFileInfo(set_->At(0).path).completeBaseName() + suffix;
 }
 
 QString ViewerWindow::Folder(const char* key) const {
     const std::unique_ptr<QSettings> settings = Settings();
     QString folder = settings->value(key).toString();
     if (folder.isEmpty()) folder = settings->value(kOldFolderKey).toString();
-    if (folder.isEmpty() && key == kExportFolderKey && !traces_.empty()) {
-        folder = QFileInfo(traces_.front().path).absolutePath();
+    if (folder.isEmpty() && key == kExportFolderKey && !set_->Empty()) {
+        folder = QFileInfo(set_->At(0).path).absolutePath();
     }
     return folder;
 }
@@ -523,7 +671,7 @@ void ViewerWindow::OpenDialog() {
 }
 
 void ViewerWindow::ExportPlotDialog() {
-    if (traces_.empty()) return;
+    if (set_->Empty()) return;
     QFileDialog dialog(this, QStringLiteral("Export Plot"), Folder(kExportFolderKey),
                        PlotExport::Filters());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -563,7 +711,7 @@ void ViewerWindow::ExportPlotDialog() {
 }
 
 void ViewerWindow::ExportFiguresDialog() {
-    if (traces_.empty()) return;
+    if (set_->Empty()) return;
     QFileDialog dialog(this, QStringLiteral("Export Figures"), Folder(kExportFolderKey),
                        QStringLiteral("Comma Separated (*.csv)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -10,9 +10,11 @@
 class FiguresPanel;
 class LegendNames;
 class QAction;
+class QMenu;
 class QSplitter;
 class ReportActions;
 class TraceChartView;
+class TraceSet;
 
 // The viewer's main window: the chart, and the panel of figures beside it. Traces come from the
 // command line, File > Open, drops and the main dialog; each can be hidden and removed. The plot
@@ -37,12 +39,13 @@ public:
     void SetMessagesShown(bool shown) { messagesShown_ = shown; }
     bool MessagesShown() const { return messagesShown_; }
 
-    int TraceCount() const { return static_cast<int>(traces_.size()); }
+    int TraceCount() const;
     QString TracePath(int index) const;
     const std::vector<TracePoint>& TracePoints(int index) const;
     void SetTraceVisible(int index, bool visible);
     void RemoveTrace(int index);
 
+    TraceSet* Traces() const { return set_; }
     TraceChartView* Chart() const { return chart_; }
     FiguresPanel* Panel() const { return panel_; }
     // The clipboard, printing, Open Recent and workspaces.
@@ -54,6 +57,15 @@ public:
     // The name the export dialogs suggest: the first trace's, with `suffix` ("run1.png").
     QString SuggestedName(const QString& suffix) const;
 
+    // The mask of the file at `path` for every trace; false, with the reason, when it is none.
+    bool LoadMask(const QString& path, QString* error);
+    // Marker 1 to the highest point in view of the traces shown (added when there is none),
+    // or to the next peak below where it stands.
+    void PeakSearch();
+    void NextPeak();
+    // The trace opened as `name` (its path as given, or its file's name); -1 when none is.
+    int TraceNamed(const QString& name) const;
+
     // Actions by their menu text without "&" and "...", for tests: "Open", "Export Plot",
     // "Export Figures", "Reset Zoom", "Close".
     QAction* Action(const QString& name) const;
@@ -62,6 +74,7 @@ public slots:
     void OpenDialog();
     void ExportPlotDialog();
     void ExportFiguresDialog();
+    void LoadMaskDialog();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -69,29 +82,24 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    struct Trace {
-        QString path;
-        std::vector<TracePoint> points;
-        QColor color;
-    };
-
-    QColor NextColor() const;
     // The title, the legend and what the menus offer, after traces came or went.
     void UpdateTitle();
     // The figures of the shown traces on the plot, once a band or a carrier is given, each with
     // the band it was taken over, and those bands shaded.
     void UpdateNote();
     void UpdateBands();
+    // The menus that judge and read the traces: mask, markers, difference, smoothing.
+    void AddAnalysisMenus(QMenu* file, QMenu* view);
     // The folder a dialog starts in: `key`'s, or where the first trace lies.
     QString Folder(const char* key) const;
     void RememberFolder(const char* key, const QString& path);
 
+    TraceSet* set_;
     TraceChartView* chart_;
     FiguresPanel* panel_;
     QSplitter* splitter_;
     LegendNames* legendNames_;
     ReportActions* report_;
-    std::vector<Trace> traces_;
     QStringList lastFailures_;
     bool messagesShown_ = true;
 };

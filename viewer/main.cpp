@@ -13,6 +13,8 @@
 #include "ReportActions.h"
 #include "SaveFile.h"
 #include "ShownText.h"
+#include "TraceChartView.h"
+#include "TraceSet.h"
 #include "ViewerCommandLine.h"
 #include "ViewerWindow.h"
 
@@ -114,8 +116,41 @@ int main(int argc, char** argv) {
         window.Panel()->SetBandText(line.bandFrom, line.bandTo);
     if ((exporting && !fromWorkspace) || !line.carrier.isEmpty())
         window.Panel()->SetCarrierText(line.carrier);
+    if (exporting || !line.normaliseTo.isEmpty())
+        window.Panel()->SetNormaliseText(line.normaliseTo);
+    if (!line.maskPath.isEmpty()) {
+        QString error;
+        if (!window.LoadMask(line.maskPath, &error)) {
+            PrintLine(line.maskPath + QStringLiteral(": ") + error);
+            std::fprintf(stderr, "\n%s", ViewerCommandLine::Usage());
+            return 2;
+        }
+    }
+    // What the command line asks of the traces once they are open.
+    const auto arrange = [&line, &window]() -> bool {
+        if (!line.reference.isEmpty()) {
+            const int reference = window.TraceNamed(line.reference);
+            if (reference < 0) {
+                PrintLine(QStringLiteral("--reference '%1': no such TRACE").arg(line.reference));
+                std::fprintf(stderr, "\n%s", ViewerCommandLine::Usage());
+                return false;
+            }
+            window.Traces()->SetReference(reference);
+            window.Traces()->SetDifference(line.difference);
+        }
+        window.Traces()->SetSmoothing(line.smoothing);
+        for (double hz : line.markersHz) {
+            for (int i = 0; i < window.TraceCount(); ++i) {
+                if (line.difference && i == window.Traces()->Reference()) continue;
+                window.Traces()->AddMarker(i, hz);
+                break;
+            }
+        }
+        return true;
+    };
     if (!exporting) {
         if (!line.traces.isEmpty()) window.OpenFiles(line.traces);
+        arrange();
         return QApplication::exec();
     }
 
@@ -129,6 +164,8 @@ int main(int argc, char** argv) {
         PrintLine(line.workspace + QStringLiteral(": the workspace holds no trace"));
         return 1;
     }
+    if (!arrange()) return 2;
+    if (!fromWorkspace) window.Chart()->ResetZoom();
     QString error;
     if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);

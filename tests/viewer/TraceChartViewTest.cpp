@@ -11,15 +11,19 @@
 #include <QImage>
 #include <QLegend>
 #include <QLineSeries>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
+#include "TraceFigures.h"
+#include "TraceSet.h"
 
 namespace {
 
@@ -134,12 +138,18 @@ protected:
         const auto [fromHz, toHz] = chart.OffsetRange();
         const auto [fromDb, toDb] = chart.LevelRange();
         const double logFrom = std::log10(fromHz), logTo = std::log10(toHz);
+        std::vector<QPointF> values;  // (log10 offset, level)
+        if (derived) {
+            values = *derived;
+        } else {
+            for (const TracePoint& p : points) {
+                values.emplace_back(std::log10(double{p.xHz}), p.yMilliDbHz / 1000.0);
+            }
+        }
         std::vector<QPointF> line;
-        for (const TracePoint& p : points) {
-            line.emplace_back(
-                plot.left() +
-                    (std::log10(double{p.xHz}) - logFrom) / (logTo - logFrom) * plot.width(),
-                plot.top() + (toDb - p.yMilliDbHz / 1000.0) / (toDb - fromDb) * plot.height());
+        for (const QPointF& v : values) {
+            line.emplace_back(plot.left() + (v.x() - logFrom) / (logTo - logFrom) * plot.width(),
+                              plot.top() + (toDb - v.y()) / (toDb - fromDb) * plot.height());
         }
         const int first = static_cast<int>(std::ceil(plot.left()));
         const int last = static_cast<int>(std::floor(plot.right())) - 1;
@@ -191,6 +201,9 @@ protected:
 
     TraceChartView chart;
     std::vector<TracePoint> points;
+    // What the chart is to draw when it draws more than the points themselves (smoothed, less
+    // a reference), (log10 offset, level).
+    std::optional<std::vector<QPointF>> derived;
 };
 
 TEST_F(TraceChartViewTest, DrawsWhereTheDataIsAfterZoomsWheelTurnsAndResizes) {
@@ -239,6 +252,47 @@ TEST_F(TraceChartViewTest, DrawsWhereTheDataIsAfterZoomsWheelTurnsAndResizes) {
         Resize(820, 600);
         Agreement("resized");
     }
+}
+
+TEST_F(TraceChartViewTest, DrawsWhatItDerivesSmoothedAndLessAReference) {
+    Open(TraceBuilder::NoisyPll(16001));
+    // The reference in a colour the comparison does not take for the trace's.
+    chart.AddTrace(QStringLiteral("reference"),
+                   TraceBuilder::Curve(400, 10.0, 1.0e7, -70.0, -150.0), QColor(0x2c, 0xa0, 0x2c));
+    TraceSet& set = *chart.Traces();
+    const auto expect = [&](const std::string& step) {
+        derived = set.At(0).Shown();
+        Agreement(step);
+    };
+    set.SetSmoothing(0.02);
+    chart.ResetZoom();
+    expect("smoothed");
+    DragZoom(100.0, -90.0, 1.0e5, -115.0);
+    expect("smoothed, zoomed");
+    set.SetReference(1);
+    set.SetDifference(true);
+    chart.ResetZoom();
+    QApplication::processEvents();
+    EXPECT_EQ(chart.chart()->axes(Qt::Vertical).front()->titleText(),
+              QStringLiteral("L(f) \u2212 reference (dB)"));
+    expect("difference, smoothed");
+    set.SetSmoothing(0);
+    expect("difference");
+    // The crosshair reads the differences, in dB.
+    const auto [low, high] = chart.LevelRange();
+    chart.MoveCrosshair(chart.ViewportPoint(1.0e4, (low + high) / 2));
+    ASSERT_TRUE(chart.CrosshairReadout());
+    const double at = chart.CrosshairReadout()->offsetHz;
+    EXPECT_EQ(chart.CrosshairReadout()->levels[0], set.ShownLevelAt(0, at));
+    EXPECT_NEAR(*set.ShownLevelAt(0, at), *TraceFigures::LevelAt(points, at) - *set.LevelAt(1, at),
+                1e-9);
+    QSignalSpy readout(&chart, &TraceChartView::readoutChanged);
+    chart.MoveCrosshair(chart.ViewportPoint(1.0e4, (low + high) / 2) + QPoint(1, 0));
+    ASSERT_EQ(readout.count(), 1);
+    EXPECT_TRUE(readout.front().front().toString().contains(QStringLiteral(" dB   ")));
+    EXPECT_FALSE(readout.front().front().toString().contains(QStringLiteral("dBc/Hz")));
+    Resize(700, 430);
+    expect("difference, narrower");
 }
 
 TEST_F(TraceChartViewTest, ZoomStaysWithinADecadeOfTheDataAndPansByDragAndKeys) {

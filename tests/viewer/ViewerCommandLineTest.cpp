@@ -58,6 +58,46 @@ TEST(ViewerCommandLineTest, QtsOwnOptionsAreLeftToQt) {
     EXPECT_EQ(parse({"a.lpt", "-h"}).action, ViewerCommandLine::Action::Help);
 }
 
+TEST(ViewerCommandLineTest, MaskMarkersReferenceNormalisationAndSmoothing) {
+    const auto parse = [](QStringList args) {
+        args.prepend(QStringLiteral("quorrel-view"));
+        return ViewerCommandLine::Parse(args);
+    };
+    const ViewerCommandLine line =
+        parse({"--mask", "limit.csv", "--marker", "10k", "--marker=1.5M", "--carrier", "100M",
+               "--normalize-to", "2.4G", "--reference", "run1.lpt", "--difference", "--smoothing",
+               "2", "run1.lpt", "run2.lpt"});
+    ASSERT_EQ(line.action, ViewerCommandLine::Action::Run) << line.error.toStdString();
+    EXPECT_EQ(line.maskPath, QStringLiteral("limit.csv"));
+    EXPECT_EQ(line.markersHz, (std::vector<double>{1e4, 1.5e6}));
+    EXPECT_EQ(line.normaliseTo, QStringLiteral("2.4G"));
+    EXPECT_EQ(line.reference, QStringLiteral("run1.lpt"));
+    EXPECT_TRUE(line.difference);
+    EXPECT_EQ(line.smoothing, 0.02);
+    EXPECT_EQ(line.traces, QStringList({"run1.lpt", "run2.lpt"}));
+
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const std::vector<Case> errors = {
+        {{"--normalize-to", "2.4G", "a.lpt"}, "--normalize-to needs --carrier"},
+        {{"--carrier", "1M", "--normalize-to", "0", "a.lpt"}, "--normalize-to '0': "},
+        {{"--difference", "a.lpt"}, "--difference needs --reference"},
+        {{"--marker", "-5", "a.lpt"}, "--marker '-5': "},
+        {{"--smoothing", "3", "a.lpt"}, "--smoothing '3': "},
+        {{"--mask", "", "a.lpt"}, "--mask '': "},
+        {{"--marker", "1", "--marker", "2", "--marker", "3", "--marker", "4", "--marker", "5",
+          "--marker", "6", "--marker", "7", "--marker", "8", "--marker", "9"},
+         "at most eight --marker"},
+    };
+    for (const Case& c : errors) {
+        const ViewerCommandLine bad = parse(c.args);
+        EXPECT_EQ(bad.action, ViewerCommandLine::Action::UsageError) << c.error;
+        EXPECT_TRUE(bad.error.startsWith(QString::fromUtf8(c.error))) << bad.error.toStdString();
+    }
+}
+
 #ifndef _WIN32
 struct Outcome {
     int status = -1;  // as waitpid gives it
@@ -131,6 +171,11 @@ TEST(ViewerCommandLineTest, HelpAndUsageErrorsNeedNoDisplay) {
          2,
          "",
          "quorrel-view: --export 'o\\xFF.gif': "},
+        {{"--export", "o.png", "--mask", "missing.csv", "a.lpt"},
+         nullptr,
+         2,
+         "",
+         "quorrel-view: missing.csv: "},
         // The window itself needs a display: without one, a reason and 1, not Qt's abort.
         {{"a.lpt"}, nullptr, 1, "", kNoDisplay},
         {{"--band", "1k:10k"}, nullptr, 1, "", kNoDisplay},

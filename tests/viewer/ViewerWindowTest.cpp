@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -32,14 +33,17 @@
 #include <string>
 #include <vector>
 
+#include "CarrierNormalisation.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FrequencyText.h"
+#include "LimitMask.h"
 #include "PathBytes.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "TraceSet.h"
 #include "ViewerEntry.h"
 #include "ViewerWindow.h"
 
@@ -738,6 +742,106 @@ TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {
     // A trace shown already is not drawn twice.
     ShowViewer(&owner, {Path("wide.lpt"), Path("Narrow.LPT")});
     EXPECT_EQ(first->TraceCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerWindowTest, MaskJudgesEachTraceOnThePlotInThePanelAndInTheNote) {
+    OpenBoth();
+    const std::string bad = "1k,-90\n1k,-95\n";  // offsets must increase
+    WriteBytes(dir / "bad.csv", std::vector<unsigned char>(bad.begin(), bad.end()));
+    QString error;
+    EXPECT_FALSE(window.LoadMask(Path("bad.csv"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("line 2"))) << error.toStdString();
+    EXPECT_FALSE(window.Traces()->Mask());
+
+    // -110 dBc/Hz from 10 Hz to 100 Hz: the wide trace (from -80 dBc/Hz at 10 Hz) crosses it;
+    // the narrow one has no point there, and passes.
+    const std::string text = "# a flat limit\n10,-110\n100,-110\n";
+    WriteBytes(dir / "limit.csv", std::vector<unsigned char>(text.begin(), text.end()));
+    ASSERT_TRUE(window.LoadMask(Path("limit.csv"), &error)) << error.toStdString();
+    QApplication::processEvents();
+    std::string why;
+    const MaskVerdict wideVerdict = LimitMask::Parse(text, why)->Judge(wide);
+    ASSERT_FALSE(wideVerdict.pass);
+    EXPECT_EQ(window.Panel()->VerdictText(0), TraceSet::VerdictText(wideVerdict));
+    EXPECT_TRUE(window.Panel()->VerdictText(0).startsWith(QStringLiteral("mask: FAIL (worst ")));
+    EXPECT_EQ(window.Panel()->VerdictText(1), QStringLiteral("mask: pass"));
+    EXPECT_TRUE(window.Chart()->Note().contains(QStringLiteral("FAIL")))
+        << window.Chart()->Note().toStdString();
+    // Drawn: the mask's two corners, and a mark on the points over it.
+    ASSERT_TRUE(window.Chart()->chart()->series().contains(window.Chart()->MaskSeries()));
+    EXPECT_EQ(window.Chart()->MaskSeries()->count(), 2);
+    EXPECT_GT(window.Chart()->OverMaskSeries()->count(), 0);
+    for (const QPointF& p : window.Chart()->OverMaskSeries()->points()) {
+        EXPECT_GT(p.y(), -110.0);
+        EXPECT_GE(p.x(), 1.0 - 1e-6);
+        EXPECT_LE(p.x(), 2.0 + 1e-6);
+    }
+    // Hidden, a trace's points over the mask go with it; cleared, the mask leaves the plot.
+    window.SetTraceVisible(0, false);
+    EXPECT_FALSE(window.Chart()->chart()->series().contains(window.Chart()->OverMaskSeries()));
+    window.Action("Clear Mask")->trigger();
+    EXPECT_FALSE(window.Chart()->chart()->series().contains(window.Chart()->MaskSeries()));
+    EXPECT_TRUE(window.Panel()->VerdictText(1).isEmpty());
+}
+
+TEST_F(ViewerWindowTest, AClickOnATracePlacesAMarkerThatThePanelAndTheNoteRead) {
+    OpenBoth();
+    TraceChartView& chart = *window.Chart();
+    const double level = *TraceFigures::LevelAt(wide, 1e6);
+    const QPoint on = chart.ViewportPoint(1e6, level);
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier, on + QPoint(0, 4));
+    ASSERT_EQ(window.Traces()->Markers().size(), 1u);
+    EXPECT_EQ(window.Traces()->Markers()[0].trace, 0);
+    QApplication::processEvents();
+    ASSERT_EQ(chart.MarkerPoints().size(), 1u);
+    EXPECT_NEAR(chart.MarkerPoints()[0].x(), on.x(), 2);
+    EXPECT_NEAR(chart.MarkerPoints()[0].y(), on.y(), 2);
+    EXPECT_NEAR(window.Traces()->Markers()[0].offsetHz, 1e6, 1e4);  // within a pixel
+    EXPECT_TRUE(window.Panel()->MarkerLines().value(0).startsWith(QStringLiteral("1: 1.0")))
+        << window.Panel()->MarkerLines().value(0).toStdString();
+    EXPECT_TRUE(chart.Note().contains(window.Panel()->MarkerLines().value(0).toHtmlEscaped()));
+    // Far from every trace a click places nothing.
+    QTest::mouseClick(chart.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      chart.ViewportPoint(3e6, level + 15));
+    EXPECT_EQ(window.Traces()->Markers().size(), 1u);
+    // Typed: on the first trace shown; a delta from marker 1.
+    window.Panel()->MarkerField()->setText(QStringLiteral("10k"));
+    QTest::keyClick(window.Panel()->MarkerField(), Qt::Key_Return);
+    ASSERT_EQ(window.Traces()->Markers().size(), 2u);
+    EXPECT_TRUE(window.Panel()->MarkerLines().value(1).startsWith(QStringLiteral("2: \u0394 -99")))
+        << window.Panel()->MarkerLines().value(1).toStdString();
+    // Peak Search puts marker 1 on the highest point in view: the wide trace's first.
+    window.Action("Peak Search")->trigger();
+    EXPECT_NEAR(window.Traces()->Markers()[0].offsetHz, wide.front().xHz, 1e-3);
+}
+
+TEST_F(ViewerWindowTest, NormalisedFiguresAreExportedAndTheLegendSaysSo) {
+    OpenBoth();
+    window.Panel()->SetBandText(QStringLiteral("1k"), QStringLiteral("100k"));
+    window.Panel()->SetNormaliseText(QStringLiteral("100M"));
+    EXPECT_FALSE(window.Traces()->ShiftDb());  // no carrier to normalise from yet
+    window.Panel()->SetCarrierText(QStringLiteral("10M"));
+    ASSERT_TRUE(window.Traces()->ShiftDb());
+    EXPECT_NEAR(*window.Traces()->ShiftDb(), 20, 1e-12);
+    EXPECT_EQ(window.Chart()->LegendNote(), QStringLiteral("normalised to 100 MHz"));
+    EXPECT_NEAR(window.Chart()->LevelRange().second, -60, 1e-9);  // the view followed
+    QString error;
+    ASSERT_TRUE(window.ExportFigures(Path("figures.csv"), &error)) << error.toStdString();
+    const QStringList lines =
+        QString::fromStdString(ReadFile(dir / "figures.csv")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    TraceReport report = TraceFigures::Compute(wide, {{{1e3, 1e5}}, TraceFigures::Decades(), 1e7});
+    CarrierNormalisation::Apply(report, 1e7, 1e8);
+    const QStringList row = lines[1].split(',');
+    EXPECT_EQ(row[6].toStdString(), FiguresWriter::Number(*report.bands[0].integratedDbc));
+    EXPECT_EQ(row[9].toStdString(), FiguresWriter::Number(*report.bands[0].jitterS));
+    window.Action("Smoothing 2%")->trigger();
+    EXPECT_EQ(window.Chart()->LegendNote(),
+              QStringLiteral("normalised to 100 MHz; smoothed over 2% of a decade"));
 }
 
 }  // namespace
