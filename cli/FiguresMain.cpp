@@ -13,6 +13,7 @@
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
+#include "OrderedWork.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceFigures.h"
@@ -63,23 +64,26 @@ int Run(int argc, char** argv) {
     const std::vector<std::string> files = TraceSelection::Expand(line.paths, stderr, failed);
     FiguresWriter writer(line.format, stdout, request.spotsHz);
 
-    // The reader's own messages ("Please specify a filename") stand in for a reason it does not
-    // give otherwise.
-    std::string message;
-    WarningHook::Install([&message](std::string_view text, std::string_view) {
-        message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
-    });
-    // Each trace's figures are written as soon as they are known; a trace too large for the
+    // Each trace's figures are written in the order of the traces as soon as they are known;
+    // traces are read and figured ahead on up to `line.jobs` threads. A trace too large for the
     // memory fails on its own, and the report goes on with the next.
-    const auto notRead = [&](const std::string& file, const std::string& reason) {
-        FailureLine::Print(stderr, file, reason);
-        writer.Add(file, NotRead(reason, request), false);
-        failed = true;
+    struct Figured {
+        bool read = true;
+        std::string reason;  // why the trace could not be read
+        bool outOfMemory = false;
+        TraceReport report;
     };
-    for (const std::string& file : files) {
+    const auto figure = [&](std::size_t index) {
+        const std::string& file = files[index];
+        Figured figured;
         try {
+            // The reader's own messages ("Please specify a filename") stand in for a reason it
+            // does not give otherwise.
+            std::string message;
+            const WarningHook::Scoped hook([&message](std::string_view text, std::string_view) {
+                message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
+            });
             CTraceData trace;
-            message.clear();
             std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
             path.push_back('\0');
             const std::optional<std::string> unexaminable = TraceSelection::Unexaminable(file);
@@ -87,20 +91,40 @@ int Run(int argc, char** argv) {
                 std::string reason = unexaminable.value_or(trace.LastError());
                 if (reason.empty()) reason = message;
                 if (reason.empty()) reason = "the file cannot be read as a trace";
-                notRead(file, reason);
-                continue;
+                figured.read = false;
+                figured.reason = std::move(reason);
+                return figured;
             }
-            const TraceReport report = TraceFigures::Compute(trace.points, request);
-            if (report.error) {
-                FailureLine::Print(stderr, file, *report.error);
+            figured.report = TraceFigures::Compute(trace.points, request);
+        } catch (const std::bad_alloc&) {
+            figured = Figured{};
+            figured.read = false;
+            figured.outOfMemory = true;
+        }
+        return figured;
+    };
+    const auto notRead = [&](const std::string& file, const std::string& reason) {
+        FailureLine::Print(stderr, file, reason);
+        writer.Add(file, NotRead(reason, request), false);
+        failed = true;
+    };
+    const auto write = [&](std::size_t index, const Figured& figured) {
+        const std::string& file = files[index];
+        try {
+            if (!figured.read) {
+                notRead(file, figured.outOfMemory ? "not enough memory" : figured.reason);
+                return;
+            }
+            if (figured.report.error) {
+                FailureLine::Print(stderr, file, *figured.report.error);
                 failed = true;
             }
-            writer.Add(file, report, true);
+            writer.Add(file, figured.report, true);
         } catch (const std::bad_alloc&) {
             notRead(file, "not enough memory");
         }
-    }
-    WarningHook::Install(nullptr);
+    };
+    ForEachInOrder(files.size(), line.jobs, figure, write);
 
     if (!writer.Finish()) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);

@@ -5,7 +5,7 @@
 
 namespace {
 WarningHook::Handler& Current() {
-    static WarningHook::Handler handler;
+    thread_local WarningHook::Handler handler;
     return handler;
 }
 }  // namespace

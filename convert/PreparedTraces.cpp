@@ -1,0 +1,66 @@
+#include "PreparedTraces.h"
+
+#include <new>
+#include <string_view>
+#include <utility>
+
+#include "CTraceData.h"
+#include "CsvText.h"
+#include "FileLookup.h"
+#include "WarningHook.h"
+
+namespace {
+// The reason LoadTrace gives when memory ran out.
+constexpr char kNoMemory[] = "not enough memory";
+}  // namespace
+
+PreparedTraces::PreparedTraces(const std::vector<std::string>& paths, unsigned workers)
+    // One more than the workers, so that each has a file to go on with while the run saves.
+    : work_(paths.size(), workers, std::size_t{workers} + 1,
+            [&paths](std::size_t index) { return Prepare(paths[index]); }) {}
+
+std::optional<PreparedTraces::Trace> PreparedTraces::Take(std::size_t index) {
+    std::optional<Trace> trace;
+    while (next_ <= index) {
+        trace = work_.Take();
+        ++next_;
+    }
+    if (next_ != index + 1) return std::nullopt;  // asked again for a file already taken
+    return trace;
+}
+
+bool PreparedTraces::StillCurrent(const Trace& trace, const std::string& path) {
+    if (!trace.ready || path != trace.path) return false;
+    const std::optional<FileStamp> now = FileStamp::Of(path);
+    return now && *now == trace.stamp;
+}
+
+PreparedTraces::Trace PreparedTraces::Prepare(const std::string& chosen) {
+    Trace trace;
+    try {
+        if (chosen.empty()) return trace;
+        // The reader's messages are the run's to show at their place: a file that raises one
+        // is left for the run.
+        bool warned = false;
+        const WarningHook::Scoped quiet(
+            [&warned](std::string_view, std::string_view) { warned = true; });
+        trace.path = FileLookup::Resolve(chosen).value_or(chosen);
+        const std::optional<FileStamp> before = FileStamp::Of(trace.path);
+        if (!before) return trace;
+        CTraceData data;
+        trace.current = chosen;  // the reader upper-cases it in place
+        if (!data.LoadTrace(trace.current.data())) {
+            trace.outOfMemory = data.LastError() == kNoMemory;
+            return trace;
+        }
+        if (warned || FileStamp::Of(trace.path) != before) return trace;
+        trace.csv = CsvText::Format(data.points);
+        trace.points = std::move(data.points);
+        trace.stamp = *before;
+        trace.ready = true;
+    } catch (const std::bad_alloc&) {
+        trace = Trace{};
+        trace.outOfMemory = true;
+    }
+    return trace;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// Work on a list of items, done ahead on worker threads and taken in the list's order. Workers
+// start items in order and never more than `window` items beyond the last one taken, so that
+// what is held at once stays in proportion to a few items, not to the list.
+template <typename Result>
+class OrderedWork {
+public:
+    // Makes the result of the item at `index`; called on a worker thread, for each item at most
+    // once. It must not throw.
+    using Make = std::function<Result(std::size_t index)>;
+
+    // Starts up to `workers` threads (fewer when the system gives no more) over the items
+    // 0 .. count-1, at most `window` (at least 1) ahead of the one taken last.
+    OrderedWork(std::size_t count, unsigned workers, std::size_t window, Make make)
+        : count_(count), window_(window == 0 ? 1 : window), make_(std::move(make)) {
+        for (unsigned i = 0; i < workers && i < count; ++i) {
+            try {
+                threads_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {  // no more threads to be had
+                break;
+            }
+        }
+        if (threads_.empty()) stopped_ = true;
+    }
+
+    ~OrderedWork() { Stop(); }
+    OrderedWork(const OrderedWork&) = delete;
+    OrderedWork& operator=(const OrderedWork&) = delete;
+
+    // The result of the next item in the list's order, waiting until it is made; nothing when no
+    // work goes on ahead (no worker could be started, or Stop was called): the caller then does
+    // the item itself. Either way the next call is about the item after it.
+    std::optional<Result> Take() {
+        std::unique_lock lock(mutex_);
+        const std::size_t index = taken_++;
+        made_.wait(lock, [&] { return stopped_ || results_.count(index) != 0; });
+        const auto found = results_.find(index);
+        if (found == results_.end()) return std::nullopt;
+        std::optional<Result> result(std::move(found->second));
+        results_.erase(found);
+        lock.unlock();
+        room_.notify_all();
+        return result;
+    }
+
+    // Ends the work ahead: waits for the workers to finish the items they are on and lets go of
+    // every result not yet taken. Take then gives nothing.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+        std::lock_guard lock(mutex_);
+        results_.clear();
+    }
+
+    // The threads working ahead; 0 once stopped.
+    std::size_t Workers() const { return threads_.size(); }
+
+private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            room_.wait(lock,
+                       [&] { return stopped_ || next_ >= count_ || next_ < taken_ + window_; });
+            if (stopped_ || next_ >= count_) return;
+            const std::size_t index = next_++;
+            lock.unlock();
+            Result result = make_(index);
+            lock.lock();
+            if (stopped_) return;
+            try {
+                results_.emplace(index, std::move(result));
+            } catch (const std::bad_alloc&) {
+                // No room to keep it: the work ahead ends, and the caller does the rest itself.
+                stopped_ = true;
+                room_.notify_all();
+            }
+            made_.notify_all();
+        }
+    }
+
+    const std::size_t count_;
+    const std::size_t window_;
+    const Make make_;
+    std::mutex mutex_;
+    std::condition_variable room_;  // an item was taken, or the work stops
+    std::condition_variable made_;  // a result is ready
+    std::size_t next_ = 0;          // the next item to start
+    std::size_t taken_ = 0;         // items taken so far
+    bool stopped_ = false;
+    std::map<std::size_t, Result> results_;  // made, not yet taken
+    std::vector<std::thread> threads_;
+};
+
+// Calls `make(i)` for each i from 0 to count-1 on up to `workers` threads, and `use(i, result)`
+// on the calling thread in the order of i, as each result is there; at most workers + 1 results
+// wait at once. With no worker (or none to be had) each `make` runs on the calling thread, just
+// before its `use`. `make` must not throw.
+template <typename Make, typename Use>
+void ForEachInOrder(std::size_t count, unsigned workers, Make make, Use use) {
+    using Result = decltype(make(std::size_t{}));
+    OrderedWork<Result> work(count, workers > 1 ? workers : 0, std::size_t{workers} + 1, make);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::optional<Result> result = work.Take();
+        if (!result) result.emplace(make(i));
+        use(i, *result);
+    }
+}
