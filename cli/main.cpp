@@ -54,7 +54,7 @@ int Run(int argc, char** argv) {
         host.BeforeMessage();
         SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
     });
-    const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir});
+    const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir, line.jobs});
     SaveFile::OnLeftoverRemoved(nullptr);
     WarningHook::Install(nullptr);
 

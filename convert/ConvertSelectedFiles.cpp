@@ -14,6 +14,7 @@
 #include "FileLookup.h"
 #include "FolderListings.h"
 #include "OutputNaming.h"
+#include "PreparedTraces.h"
 #include "RunLog.h"
 #include "Utf8Path.h"
 
@@ -92,15 +93,18 @@ bool IsTraceItself(const std::string& target, const std::string& tracePath) {
     return OutputKey(target) == OutputKey(tracePath);
 }
 
-// Writes the trace to `target`, refusing to write over the trace file it came from. On failure
-// `reason` says why.
+// Writes the trace to `target`, refusing to write over the trace file it came from; `csv`, when
+// given, is its text made ahead. On failure `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
-                      const std::string& tracePath, std::string& reason) {
+                      const std::string& tracePath, std::string& reason,
+                      const std::string* csv = nullptr) {
     if (IsTraceItself(target, tracePath)) {
         reason = kOwnTrace;
         return false;
     }
-    if (trace.SaveCsv(target.c_str())) return true;
+    if (csv != nullptr ? trace.SaveCsv(target.c_str(), *csv) : trace.SaveCsv(target.c_str())) {
+        return true;
+    }
     reason = trace.LastError();
     return false;
 }
@@ -147,7 +151,19 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
     // tells names apart) must not replace a CSV of this run.
     std::map<std::string, std::string> written;
 
-    for (const std::string& chosen : *selection) {
+    // With automatic naming, traces are loaded and formatted ahead on worker threads; the run
+    // still takes every step at its place, and loads itself whatever a worker could not.
+    std::optional<PreparedTraces> ahead;
+    if (options.jobs > 1 && selection->size() > 1) {
+        try {
+            if (host.NoPrompt()) ahead.emplace(*selection, options.jobs);
+        } catch (const std::bad_alloc&) {
+            ahead.reset();
+        }
+    }
+
+    for (std::size_t index = 0; index < selection->size(); ++index) {
+        const std::string& chosen = (*selection)[index];
         if (chosen.empty()) break;
         ++summary.filesProcessed;
         // How far this file's text in the log has come, for closing it when memory runs out.
@@ -161,8 +177,24 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             // The reader upper-cases the path in place; `chosen` keeps the name as the user gave
             // it.
             std::string current = chosen;
+            std::optional<PreparedTraces::Trace> prepared;
+            if (ahead) prepared = ahead->Take(index);
             const std::optional<std::string> known = host.KnownLoadFailure(chosen);
-            if (known || !host.Trace().LoadTrace(current.data())) {
+            bool loaded;
+            if (!known && prepared &&
+                PreparedTraces::StillCurrent(*prepared,
+                                             FileLookup::Resolve(chosen).value_or(chosen))) {
+                // What the load would give now: the worker's points and path.
+                host.Trace().points = std::move(prepared->points);
+                current = std::move(prepared->current);
+                loaded = true;
+            } else {
+                // Memory ran short on a worker: the rest of the run works as one thread does.
+                if (prepared && prepared->outOfMemory) ahead->Stop();
+                prepared.reset();
+                loaded = !known && host.Trace().LoadTrace(current.data());
+            }
+            if (!loaded) {
                 log.Close(kFail);
                 Show(host, log);
                 Report(host, chosen, known ? *known : host.Trace().LastError());
@@ -201,10 +233,13 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                     // Recorded before the save, so that no CSV is written that the run could not
                     // remember for want of memory.
                     const auto [entry, added] = written.try_emplace(key, tracePath);
-                    saved = SaveUnlessSource(host.Trace(), target, tracePath, reason);
+                    saved = SaveUnlessSource(host.Trace(), target, tracePath, reason,
+                                             prepared ? &prepared->csv : nullptr);
                     if (!saved && added) written.erase(entry);
                 }
             } else {
+                // A prompted run takes one file at a time.
+                if (ahead) ahead->Stop();
                 const std::string title = "Save conversion for '" + current + "' as ...";
                 const std::optional<std::string> target = host.AskSaveFile(title);
                 if (!target) {
@@ -217,7 +252,8 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                 outputPath = *target;
                 log.Open(kSaving, OutputNaming::FileName(*target));
                 step = Step::Saving;
-                saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason);
+                saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason,
+                                         prepared ? &prepared->csv : nullptr);
             }
             log.Close(saved ? kSaveDone : kFail);
             if (!saved) ++summary.errorCount;
