@@ -13,6 +13,7 @@
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
+#include "HeapReuse.h"
 #include "OrderedWork.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
@@ -138,6 +139,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     FailureLine::SetProgram(kProgram);
     PipeSignal::Ignore();
+    HeapReuse::Keep();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
 #include "FolderListings.h"
+#include "HeapReuse.h"
 #include "PipeSignal.h"
 #include "SaveFile.h"
 #include "ShownText.h"
@@ -54,7 +55,8 @@ int Run(int argc, char** argv) {
         host.BeforeMessage();
         SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
     });
-    const ConvertSummary summary = ConvertSelectedFiles(host, ConvertOptions{line.outputDir, line.jobs});
+    const ConvertSummary summary =
+        ConvertSelectedFiles(host, ConvertOptions{line.outputDir, line.jobs});
     SaveFile::OnLeftoverRemoved(nullptr);
     WarningHook::Install(nullptr);
 
@@ -73,6 +75,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PipeSignal::Ignore();
+    HeapReuse::Keep();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

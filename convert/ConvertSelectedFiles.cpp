@@ -259,6 +259,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             if (!saved) ++summary.errorCount;
             Show(host, log);
             if (!saved) Report(host, outputPath, reason);
+            if (prepared && ahead) ahead->Recycle(std::move(prepared->csv));
         } catch (const std::bad_alloc&) {
             // The file at hand fails: its open text is closed as a failure, or a failed step is
             // logged where none was open yet.

@@ -16,8 +16,17 @@ constexpr char kNoMemory[] = "not enough memory";
 
 PreparedTraces::PreparedTraces(const std::vector<std::string>& paths, unsigned workers)
     // One more than the workers, so that each has a file to go on with while the run saves.
-    : work_(paths.size(), workers, std::size_t{workers} + 1,
-            [&paths](std::size_t index) { return Prepare(paths[index]); }) {}
+    : mostSpare_(std::size_t{workers} + 2),
+      work_(paths.size(), workers, std::size_t{workers} + 1,
+            [this, &paths](std::size_t index) { return Prepare(paths[index]); }) {}
+
+void PreparedTraces::Recycle(std::string&& csv) {
+    try {
+        std::lock_guard lock(spareMutex_);
+        if (spare_.size() < mostSpare_) spare_.push_back(std::move(csv));
+    } catch (const std::bad_alloc&) {  // not kept: it goes
+    }
+}
 
 std::optional<PreparedTraces::Trace> PreparedTraces::Take(std::size_t index) {
     std::optional<Trace> trace;
@@ -54,7 +63,14 @@ PreparedTraces::Trace PreparedTraces::Prepare(const std::string& chosen) {
             return trace;
         }
         if (warned || FileStamp::Of(trace.path) != before) return trace;
-        trace.csv = CsvText::Format(data.points);
+        {
+            std::lock_guard lock(spareMutex_);
+            if (!spare_.empty()) {
+                trace.csv = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        CsvText::Format(data.points, trace.csv);
         trace.points = std::move(data.points);
         trace.stamp = *before;
         trace.ready = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // name now) would give at this moment: the same file, not changed since the worker read it.
     static bool StillCurrent(const Trace& trace, const std::string& path);
 
+    // Gives back the memory of a text the run has saved, for a worker to use again: texts of
+    // new memory each cost the system a fault for every page.
+    void Recycle(std::string&& csv);
+
     // Ends the work ahead for the rest of the run (a prompt, or memory running short).
     void Stop() { work_.Stop(); }
 
@@ -44,8 +49,11 @@ public:
     std::size_t Workers() const { return work_.Workers(); }
 
 private:
-    static Trace Prepare(const std::string& chosen);
+    Trace Prepare(const std::string& chosen);
 
-    OrderedWork<Trace> work_;
-    std::size_t next_ = 0;  // the index the next Take of work_ gives
+    std::mutex spareMutex_;
+    std::vector<std::string> spare_;  // texts given back, kept for their memory
+    const std::size_t mostSpare_;
+    OrderedWork<Trace> work_;  // last: its workers use the members above
+    std::size_t next_ = 0;     // the index the next Take of work_ gives
 };
