@@ -13,13 +13,13 @@
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
-#include "HeapReuse.h"
 #include "OrderedWork.h"
 #include "PipeSignal.h"
 #include "ShownText.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
+#include "WorkerMemory.h"
 
 namespace {
 
@@ -125,7 +125,13 @@ int Run(int argc, char** argv) {
             notRead(file, "not enough memory");
         }
     };
-    ForEachInOrder(files.size(), line.jobs, figure, write);
+    // Memory that runs short on a worker ends the work ahead: the traces from there on are
+    // figured one at a time, as with one thread.
+    // Room for one trace's work: its arrays, points and figures, and a worker's stack.
+    constexpr std::size_t kTraceRoom = std::size_t{4} << 20;
+    ForEachInOrder(
+        files.size(), line.jobs, figure, write,
+        [](const Figured& figured) { return figured.outOfMemory; }, kTraceRoom);
 
     if (!writer.Finish()) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);
@@ -139,7 +145,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     FailureLine::SetProgram(kProgram);
     PipeSignal::Ignore();
-    HeapReuse::Keep();
+    WorkerMemory::Tune();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -10,12 +10,12 @@
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
 #include "FolderListings.h"
-#include "HeapReuse.h"
 #include "PipeSignal.h"
 #include "SaveFile.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
+#include "WorkerMemory.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PipeSignal::Ignore();
-    HeapReuse::Keep();
+    WorkerMemory::Tune();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -6,7 +6,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "CTraceData.h"
@@ -17,6 +19,7 @@
 #include "PreparedTraces.h"
 #include "RunLog.h"
 #include "Utf8Path.h"
+#include "WarningHook.h"
 
 namespace {
 
@@ -109,6 +112,34 @@ bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
     return false;
 }
 
+// Loads the trace at `current` on the run's thread. While work goes on ahead, a load that memory
+// fails is tried again once the work ahead has let go of what it holds; the reader's messages of
+// the first try are held back until it stands, then shown in their order.
+bool LoadHere(CTraceData& trace, std::string& current, PreparedTraces* ahead) {
+    if (ahead == nullptr || ahead->Workers() == 0) return trace.LoadTrace(current.data());
+    const std::string given = current;
+    std::vector<std::pair<std::string, std::string>> messages;
+    bool lost = false;  // a message that could not be held
+    bool loaded;
+    {
+        const WarningHook::Scoped hold([&](std::string_view text, std::string_view caption) {
+            try {
+                messages.emplace_back(text, caption);
+            } catch (const std::bad_alloc&) {
+                lost = true;
+            }
+        });
+        loaded = trace.LoadTrace(current.data());
+    }
+    if (!loaded && (lost || trace.LastError() == kNoMemory)) {
+        ahead->Stop();
+        current = given;
+        return trace.LoadTrace(current.data());
+    }
+    for (const auto& [text, caption] : messages) WarningHook::Show(text, caption);
+    return loaded;
+}
+
 }  // namespace
 
 void ConvertSelectedFiles(ConvertHost& host) {
@@ -189,10 +220,8 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                 current = std::move(prepared->current);
                 loaded = true;
             } else {
-                // Memory ran short on a worker: the rest of the run works as one thread does.
-                if (prepared && prepared->outOfMemory) ahead->Stop();
                 prepared.reset();
-                loaded = !known && host.Trace().LoadTrace(current.data());
+                loaded = !known && LoadHere(host.Trace(), current, ahead ? &*ahead : nullptr);
             }
             if (!loaded) {
                 log.Close(kFail);
@@ -209,6 +238,17 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
             const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
             bool saved;
             std::string reason;
+            const auto save = [&](const std::string& target) {
+                const std::string* csv = prepared ? &prepared->csv : nullptr;
+                bool done = SaveUnlessSource(host.Trace(), target, tracePath, reason, csv);
+                // The memory that the work ahead holds is the run's first: it is let go, and the
+                // save tried again.
+                if (!done && reason == kNoMemory && ahead && ahead->Workers() > 0) {
+                    ahead->Stop();
+                    done = SaveUnlessSource(host.Trace(), target, tracePath, reason, csv);
+                }
+                return done;
+            };
             if (host.NoPrompt()) {
                 const std::string automatic = OutputNaming::Automatic(current);
                 std::string shown;
@@ -233,8 +273,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                     // Recorded before the save, so that no CSV is written that the run could not
                     // remember for want of memory.
                     const auto [entry, added] = written.try_emplace(key, tracePath);
-                    saved = SaveUnlessSource(host.Trace(), target, tracePath, reason,
-                                             prepared ? &prepared->csv : nullptr);
+                    saved = save(target);
                     if (!saved && added) written.erase(entry);
                 }
             } else {
@@ -252,8 +291,7 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
                 outputPath = *target;
                 log.Open(kSaving, OutputNaming::FileName(*target));
                 step = Step::Saving;
-                saved = SaveUnlessSource(host.Trace(), *target, tracePath, reason,
-                                         prepared ? &prepared->csv : nullptr);
+                saved = save(*target);
             }
             log.Close(saved ? kSaveDone : kFail);
             if (!saved) ++summary.errorCount;

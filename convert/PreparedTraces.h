@@ -42,7 +42,8 @@ public:
     // new memory each cost the system a fault for every page.
     void Recycle(std::string&& csv);
 
-    // Ends the work ahead for the rest of the run (a prompt, or memory running short).
+    // Ends the work ahead for the rest of the run, as a prompt does. Memory running short on a
+    // worker ends it too, and lets go of everything made ahead.
     void Stop() { work_.Stop(); }
 
     // The threads working ahead; 0 once stopped.
