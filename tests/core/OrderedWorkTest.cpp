@@ -1,0 +1,132 @@
+// Work done ahead on threads and taken in order: the order, the bound on what is held ahead, and
+// the end of the work ahead.
+
+#include "OrderedWork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Later items are quicker, so that workers finish out of order.
+void Busy(std::size_t index, std::size_t count) {
+    std::this_thread::sleep_for(std::chrono::microseconds(50 * (count - index)));
+}
+
+TEST(OrderedWorkTest, ResultsComeInOrderAndNoWorkerRunsMoreThanTheWindowAhead) {
+    constexpr std::size_t kCount = 40;
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        for (const std::size_t window : {std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers, window " + std::to_string(window));
+            // Items asked for, counted before each Take.
+            std::atomic<long long> taken{0};
+            // The most an item started beyond those asked for.
+            std::atomic<long long> furthest{-1};
+            std::mutex mutex;
+            std::multiset<std::size_t> made;
+            OrderedWork<std::size_t> work(kCount, workers, window, [&](std::size_t index) {
+                const long long ahead = static_cast<long long>(index) - taken.load();
+                for (long long seen = furthest.load();
+                     ahead > seen && !furthest.compare_exchange_weak(seen, ahead);) {
+                }
+                Busy(index, kCount);
+                std::lock_guard lock(mutex);
+                made.insert(index);
+                return index * 10;
+            });
+            EXPECT_EQ(work.Workers(), workers);
+            for (std::size_t i = 0; i < kCount; ++i) {
+                ++taken;
+                const std::optional<std::size_t> result = work.Take();
+                ASSERT_TRUE(result);
+                EXPECT_EQ(*result, i * 10);
+            }
+            EXPECT_LT(furthest.load(), static_cast<long long>(window));
+            EXPECT_EQ(made.size(), kCount);
+            EXPECT_EQ(std::set<std::size_t>(made.begin(), made.end()).size(), kCount);
+        }
+    }
+}
+
+TEST(OrderedWorkTest, AResultThatGivesUpEndsTheWorkAheadAndTheCallerDoesTheRest) {
+    constexpr std::size_t kCount = 30;
+    constexpr std::size_t kGivesUp = 12;
+    std::atomic<std::size_t> latest{0};
+    OrderedWork<std::size_t> work(
+        kCount, 4, 3,
+        [&](std::size_t index) {
+            latest = std::max(latest.load(), index);
+            Busy(index, kCount);
+            return index;
+        },
+        [](std::size_t result) { return result == kGivesUp; });
+    std::vector<std::optional<std::size_t>> results;
+    for (std::size_t i = 0; i < kCount; ++i) results.push_back(work.Take());
+
+    // What was made before the item that gave up may come; that item and all after it do not.
+    bool ended = false;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (!results[i]) ended = true;
+        if (ended) {
+            EXPECT_FALSE(results[i]) << i;
+        } else {
+            EXPECT_EQ(results[i], i);
+        }
+        if (i >= kGivesUp) {
+            EXPECT_FALSE(results[i]) << i;
+        }
+    }
+    // Nothing was started far beyond the item that gave up.
+    EXPECT_LE(latest.load(), kGivesUp + 3);
+    EXPECT_TRUE(work.Stopped());
+}
+
+TEST(OrderedWorkTest, ForEachInOrderUsesEveryResultInOrderAndRemakesWhatGaveUpOnItsOwnThread) {
+    constexpr std::size_t kCount = 25;
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<std::size_t> used;
+        std::atomic<bool> madeHere{false};
+        ForEachInOrder(
+            kCount, workers,
+            [&](std::size_t index) {
+                Busy(index, kCount);
+                // Item 7 cannot be made on a worker, as memory that runs short there.
+                const bool here = std::this_thread::get_id() == caller;
+                if (index == 7 && here) madeHere = true;
+                return std::optional<std::size_t>(index == 7 && !here ? std::nullopt
+                                                                      : std::optional(index));
+            },
+            [&](std::size_t index, const std::optional<std::size_t>& result) {
+                ASSERT_TRUE(result) << index;
+                EXPECT_EQ(*result, index);
+                used.push_back(index);
+            },
+            [](const std::optional<std::size_t>& result) { return !result; });
+        ASSERT_EQ(used.size(), kCount);
+        for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(used[i], i);
+        EXPECT_TRUE(madeHere);
+    }
+}
+
+TEST(OrderedWorkTest, NoWorkerStartsWhereTheAddressSpaceHasNoRoom) {
+    // Room for each worker beyond anything a process can have: the caller does every item.
+    const std::size_t huge = std::size_t{1} << 60;
+    OrderedWork<int> work(
+        10, 4, 2, [](std::size_t) { return 1; }, {}, huge);
+    EXPECT_EQ(work.Workers(), 0u);
+    EXPECT_FALSE(work.Take());
+}
+
+}  // namespace
