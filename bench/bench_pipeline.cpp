@@ -4,8 +4,9 @@
 // that a change in the machine's load weighs on all alike; before each run (not timed) the
 // output folder is emptied or left with the CSVs of the run before, and what was written so far
 // goes to disk. Each figure is the wall-clock time of the whole process; the table gives the
-// medians, and each ratio against cp is the median of the rounds' ratios with their spread. Last,
-// the most memory quorrel-convert holds at once with 1, 2 and 8 threads.
+// medians, and each ratio against cp is the median of the rounds' ratios with their spread. Then
+// the processor time (user and system) of each, and last the most memory quorrel-convert holds at
+// once with 1, 2 and 8 threads.
 //
 //   bench_pipeline [ROUNDS]   (default 11)
 
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
@@ -35,7 +38,8 @@ struct Contender {
     std::string name;
     std::vector<std::string> command;  // writes into `out`
     std::string out;
-    std::vector<double> newFolder, overOld;  // seconds, one per round
+    std::vector<double> newFolder, overOld;        // seconds, one per round
+    std::vector<double> newFolderCpu, overOldCpu;  // user + system seconds, one per round
 };
 
 double Median(std::vector<double> values) {
@@ -44,19 +48,31 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Runs `c` once into `c.out`: a new folder, or over what the run before left there.
-double TimeOnce(const Contender& c, bool overOld) {
+// The processor time (user and system) of the children waited for so far, in seconds.
+double ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs `c` once into `c.out`: a new folder, or over what the run before left there. Keeps its
+// wall-clock and processor times.
+void TimeOnce(Contender& c, bool overOld) {
     if (!overOld) {
         fs::remove_all(c.out);
         fs::create_directory(c.out);
     }
     sync();
+    const double cpu = ChildrenCpu();
     const auto start = Clock::now();
     if (!ChildProcess::Run(c.command)) {
         std::fprintf(stderr, "failed: %s\n", c.name.c_str());
         std::exit(1);
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    (overOld ? c.overOld : c.newFolder)
+        .push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    (overOld ? c.overOldCpu : c.newFolderCpu).push_back(ChildrenCpu() - cpu);
 }
 
 }  // namespace
@@ -90,18 +106,20 @@ int main(int argc, char** argv) {
 
     std::vector<Contender> contenders;
     for (const char* jobs : {"1", "2", "4"}) {
-        const std::string out = root / (std::string("out-jobs") + jobs);
-        contenders.push_back(
-            {std::string("quorrel-convert --jobs ") + jobs,
-             {QUORREL_CONVERT_PROGRAM, "--jobs", jobs, "--output-dir", out, traces},
-             out});
+        Contender c;
+        c.name = std::string("quorrel-convert --jobs ") + jobs;
+        c.out = root / (std::string("out-jobs") + jobs);
+        c.command = {QUORREL_CONVERT_PROGRAM, "--jobs", jobs, "--output-dir", c.out, traces};
+        contenders.push_back(std::move(c));
     }
     {
-        const std::string out = root / "out-cp";
-        std::vector<std::string> command = {"cp"};
-        command.insert(command.end(), csvFiles.begin(), csvFiles.end());
-        command.push_back(out);
-        contenders.push_back({"cp of the CSVs", command, out});
+        Contender c;
+        c.name = "cp of the CSVs";
+        c.out = root / "out-cp";
+        c.command = {"cp"};
+        c.command.insert(c.command.end(), csvFiles.begin(), csvFiles.end());
+        c.command.push_back(c.out);
+        contenders.push_back(std::move(c));
     }
     for (Contender& c : contenders) fs::create_directory(c.out);
 
@@ -111,8 +129,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < contenders.size(); ++k) {
             Contender& c = contenders[(k + static_cast<std::size_t>(round)) % contenders.size()];
-            c.newFolder.push_back(TimeOnce(c, false));
-            c.overOld.push_back(TimeOnce(c, true));
+            TimeOnce(c, false);
+            TimeOnce(c, true);
         }
     }
 
@@ -131,6 +149,11 @@ int main(int argc, char** argv) {
                         *least, *most);
         }
         std::printf("\n");
+    }
+    std::printf("\nProcessor time (user + system), medians:\n");
+    for (const Contender& c : contenders) {
+        std::printf("  %-30s new folder %4.0f ms, over old CSVs %4.0f ms\n", c.name.c_str(),
+                    Median(c.newFolderCpu) * 1e3, Median(c.overOldCpu) * 1e3);
     }
 
     std::printf("\nPeak memory of quorrel-convert (resident set, into a new folder):\n");
