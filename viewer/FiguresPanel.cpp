@@ -44,6 +44,8 @@ FiguresPanel::FiguresPanel(QWidget* parent) : QWidget(parent) {
 
     auto* fields = new QGroupBox(QStringLiteral("Band and carrier"), this);
     auto* form = new QFormLayout(fields);
+    // In a narrow panel a field goes below its label rather than out of sight.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     from_ = new QLineEdit(fields);
     to_ = new QLineEdit(fields);
     carrier_ = new QLineEdit(fields);
@@ -103,6 +105,7 @@ void FiguresPanel::AddTrace(const QString& path, const std::vector<TracePoint>& 
     outer->addLayout(header);
 
     entry.form = new QFormLayout;
+    entry.form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     entry.form->setLabelAlignment(Qt::AlignLeft);
     auto* file = new QLabel(box);
     NameElider::Show(file, path);

@@ -1,10 +1,12 @@
 #include "TraceChartView.h"
 
 #include <QCategoryAxis>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "ColumnReduction.h"
 #include "FrequencyText.h"
@@ -26,8 +29,13 @@
 
 namespace {
 
-// The offset axis keeps to what a trace can hold, with room to zoom out.
+// The offset axis keeps to what a trace can hold; with traces shown, to a decade beyond their
+// offsets on each side.
 constexpr double kLogLimitFrom = -3, kLogLimitTo = 12;
+constexpr double kLogMargin = 1;
+// A wheel notch or a key zooms by this much; a key pans by this share of the plot.
+constexpr double kZoomStep = 1.25;
+constexpr double kPanStep = 0.1;
 constexpr double kSmallestSpan = 1e-4;  // decades
 
 // Items over the chart: the band under the grid, the crosshair over the series and legend.
@@ -75,18 +83,34 @@ struct OffsetTicks {
     std::vector<double> minor;
 };
 
-OffsetTicks TicksFor(double logFrom, double logTo) {
+// Whether labels at these places (log10 Hz) stand clear of each other.
+using LabelsFit = std::function<bool(const std::vector<double>&)>;
+
+// Every `stride`-th labelled line keeps its label; the others are drawn lighter.
+OffsetTicks Thinned(OffsetTicks ticks, std::size_t stride) {
+    OffsetTicks thinned;
+    thinned.minor = std::move(ticks.minor);
+    for (std::size_t i = 0; i < ticks.major.size(); ++i) {
+        (i % stride == 0 ? thinned.major : thinned.minor).push_back(ticks.major[i]);
+    }
+    std::sort(thinned.minor.begin(), thinned.minor.end());
+    return thinned;
+}
+
+OffsetTicks TicksFor(double logFrom, double logTo, const LabelsFit& fit) {
     const double eps = 1e-9 * std::max(1.0, logTo - logFrom);
     const auto inRange = [&](double v) { return v >= logFrom - eps && v <= logTo + eps; };
     // Multiples of each decade, from coarse to fine: the first set that labels at least three
     // lines is taken, and the lines of the finest set that it leaves out are drawn lighter.
+    // Where its labels would crowd, a coarser set that labels two lines or more, or else every
+    // second, third... of its labels.
     static const std::array<std::vector<int>, 3> kSets{
         {{1}, {1, 2, 5}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}};
-    OffsetTicks ticks;
+    std::vector<OffsetTicks> candidates;
     const int firstDecade = static_cast<int>(std::floor(logFrom)) - 1;
     const int lastDecade = static_cast<int>(std::ceil(logTo)) + 1;
     for (const std::vector<int>& set : kSets) {
-        ticks = {};
+        OffsetTicks ticks;
         for (int d = firstDecade; d <= lastDecade; ++d) {
             for (int m = 1; m <= 9; ++m) {
                 const double v = d + std::log10(static_cast<double>(m));
@@ -95,16 +119,30 @@ OffsetTicks TicksFor(double logFrom, double logTo) {
                 (labelled ? ticks.major : ticks.minor).push_back(v);
             }
         }
-        if (ticks.major.size() >= 3) return ticks;
+        candidates.push_back(std::move(ticks));
+        if (candidates.back().major.size() >= 3) break;
     }
-    // Deeper than a decade holds nine labels: evenly spaced offsets.
-    ticks = {};
-    const double fromHz = std::pow(10.0, logFrom), toHz = std::pow(10.0, logTo);
-    const double step = NiceStep(toHz - fromHz, 4);
-    for (double k = std::ceil(fromHz / step); k * step <= toHz * (1 + 1e-12); k += 1) {
-        ticks.major.push_back(std::log10(k * step));
+    OffsetTicks ticks = std::move(candidates.back());
+    candidates.pop_back();
+    if (ticks.major.size() < 3) {
+        // Deeper than a decade holds nine labels: evenly spaced offsets.
+        ticks = {};
+        const double fromHz = std::pow(10.0, logFrom), toHz = std::pow(10.0, logTo);
+        const double step = NiceStep(toHz - fromHz, 4);
+        for (double k = std::ceil(fromHz / step); k * step <= toHz * (1 + 1e-12); k += 1) {
+            ticks.major.push_back(std::log10(k * step));
+        }
     }
-    return ticks;
+    if (fit(ticks.major)) return ticks;
+    for (auto coarser = candidates.rbegin(); coarser != candidates.rend(); ++coarser) {
+        if (coarser->major.size() >= 2 && fit(coarser->major)) return std::move(*coarser);
+    }
+    for (std::size_t stride = 2; stride < ticks.major.size(); ++stride) {
+        OffsetTicks thinned = Thinned(ticks, stride);
+        if (fit(thinned.major)) return thinned;
+    }
+    const std::size_t all = std::max<std::size_t>(ticks.major.size(), 1);
+    return Thinned(std::move(ticks), all);
 }
 
 }  // namespace
@@ -123,6 +161,10 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     setMinimumSize(320, 240);
+    // Keys pan and zoom once the plot is clicked. Drops go to the window, which opens them.
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
     // Room for the still items' pixmaps (CacheStillItems) of a large plot with many traces.
     QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 128 * 1024));
 
@@ -200,10 +242,13 @@ TraceChartView::TraceChartView(QWidget* parent) : QChartView(new QChart, parent)
     });
     connect(levelAxis_, &QValueAxis::rangeChanged, this, [this] {
         UpdateLevelAxis();
+        UpdateSeries();
         UpdateBand();
         PlaceCrosshair();
     });
     connect(chart, &QChart::plotAreaChanged, this, [this] {
+        UpdateOffsetAxes();
+        UpdateLevelAxis();
         UpdateSeries();
         UpdateBand();
         PlaceNote();
@@ -231,6 +276,15 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
         }
         curve.plotPoints.push_back(q);
     }
+    if (!curve.plotPoints.empty()) {
+        const auto [left, right] =
+            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
+                                [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        const auto [low, high] =
+            std::minmax_element(curve.plotPoints.begin(), curve.plotPoints.end(),
+                                [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        curve.extent = QRectF(QPointF(left->x(), low->y()), QPointF(right->x(), high->y()));
+    }
 
     curve.series = new QLineSeries;
     curve.series->setName(name);
@@ -255,7 +309,7 @@ int TraceChartView::AddTrace(const QString& name, const std::vector<TracePoint>&
     // The series fill with the next update of the plot: at once when the caller sets the ranges
     // (as opening traces does), else when events are next handled. Several traces added
     // together are then reduced and laid out once.
-    reducedColumns_ = 0;
+    reducedFor_.reset();
     QMetaObject::invokeMethod(
         this, [this] { UpdateSeries(); }, Qt::QueuedConnection);
     return TraceCount() - 1;
@@ -301,12 +355,27 @@ std::pair<double, double> TraceChartView::LevelRange() const {
 
 void TraceChartView::SetOffsetRange(double fromHz, double toHz) {
     if (!(fromHz > 0 && toHz > fromHz && std::isfinite(toHz))) return;
-    double from = std::clamp(std::log10(fromHz), kLogLimitFrom, kLogLimitTo);
-    double to = std::clamp(std::log10(toHz), kLogLimitFrom, kLogLimitTo);
+    double from = std::log10(fromHz), to = std::log10(toHz);
     if (to - from < kSmallestSpan) {
         const double middle = (from + to) / 2;
         from = middle - kSmallestSpan / 2;
         to = middle + kSmallestSpan / 2;
+    }
+    // Too wide a range is cut to the limits; one past them is moved back, keeping its span.
+    double lowest = kLogLimitFrom, highest = kLogLimitTo;
+    if (const std::optional<QRectF> shown = ShownExtent()) {
+        lowest = std::max(lowest, shown->left() - kLogMargin);
+        highest = std::min(highest, shown->right() + kLogMargin);
+    }
+    if (to - from >= highest - lowest) {
+        from = lowest;
+        to = highest;
+    } else if (from < lowest) {
+        to += lowest - from;
+        from = lowest;
+    } else if (to > highest) {
+        from -= to - highest;
+        to = highest;
     }
     offsetAxis_->setRange(from, to);
 }
@@ -316,23 +385,34 @@ void TraceChartView::SetLevelRange(double fromDb, double toDb) {
     levelAxis_->setRange(fromDb, toDb);
 }
 
-void TraceChartView::ResetZoom() {
-    double xMin = HUGE_VAL, xMax = -HUGE_VAL, yMin = HUGE_VAL, yMax = -HUGE_VAL;
+void TraceChartView::SetRanges(double fromHz, double toHz, double fromDb, double toDb) {
+    // The series are reduced once, for both ranges.
+    holdSeries_ = true;
+    SetLevelRange(fromDb, toDb);
+    SetOffsetRange(fromHz, toHz);
+    holdSeries_ = false;
+    UpdateSeries();
+}
+
+std::optional<QRectF> TraceChartView::ShownExtent() const {
+    std::optional<QRectF> extent;
     for (const Curve& curve : curves_) {
-        if (!curve.series->isVisible()) continue;
-        for (const QPointF& p : curve.plotPoints) {
-            xMin = std::min(xMin, p.x());
-            xMax = std::max(xMax, p.x());
-            yMin = std::min(yMin, p.y());
-            yMax = std::max(yMax, p.y());
-        }
+        if (!curve.series->isVisible() || !curve.extent) continue;
+        const QRectF& e = *curve.extent;
+        // Not QRectF::united, which passes over a rectangle of a single point.
+        extent = extent ? QRectF(QPointF(std::min(extent->left(), e.left()),
+                                         std::min(extent->top(), e.top())),
+                                 QPointF(std::max(extent->right(), e.right()),
+                                         std::max(extent->bottom(), e.bottom())))
+                        : e;
     }
-    if (xMin > xMax) {  // nothing shown: 10 Hz to 10 MHz
-        xMin = 1;
-        xMax = 7;
-        yMin = -180;
-        yMax = -60;
-    }
+    return extent;
+}
+
+void TraceChartView::ResetZoom() {
+    // Nothing shown: 10 Hz to 10 MHz.
+    const QRectF shown = ShownExtent().value_or(QRectF(QPointF(1, -180), QPointF(7, -60)));
+    double xMin = shown.left(), xMax = shown.right(), yMin = shown.top(), yMax = shown.bottom();
     if (xMax - xMin < kSmallestSpan) {
         xMin -= 0.5;
         xMax += 0.5;
@@ -345,11 +425,7 @@ void TraceChartView::ResetZoom() {
         from -= step;
         to += step;
     }
-    // Levels first: the series are laid out again for each range that changes, and the offsets'
-    // change brings their new points.
-    SetLevelRange(from, to);
-    SetOffsetRange(std::pow(10.0, xMin), std::pow(10.0, xMax));
-    UpdateSeries();
+    SetRanges(std::pow(10.0, xMin), std::pow(10.0, xMax), from, to);
 }
 
 void TraceChartView::ZoomOffset(double aboutHz, double factor) {
@@ -413,13 +489,33 @@ void TraceChartView::PlaceNote() {
 }
 
 void TraceChartView::UpdateOffsetAxes() {
-    const OffsetTicks ticks = TicksFor(logFrom_, logTo_);
+    const auto label = [](double v) { return FrequencyText::Label(std::pow(10.0, v), 4); };
+    // Labels two average characters apart at least beside the wider of each two, as the axis
+    // needs to show them whole.
+    const QFontMetricsF metrics(offsetAxis_->labelsFont());
+    const double width = chart()->plotArea().width();
+    const double perDecade = width / (logTo_ - logFrom_);
+    const LabelsFit fit = [&](const std::vector<double>& at) {
+        if (!(width > 0)) return true;
+        const double gap = 2 * metrics.averageCharWidth();
+        for (std::size_t i = 1; i < at.size(); ++i) {
+            const double wider = std::max(metrics.horizontalAdvance(label(at[i - 1])),
+                                          metrics.horizontalAdvance(label(at[i])));
+            if ((at[i] - at[i - 1]) * perDecade < wider + gap) return false;
+        }
+        return true;
+    };
+    const OffsetTicks ticks = TicksFor(logFrom_, logTo_, fit);
+    // A resize mostly keeps the lines; the axes are laid out again only when they change.
+    if (ticks.major == shownTicks_.first && ticks.minor == shownTicks_.second &&
+        offsetAxis_->startValue() == logFrom_) {
+        return;
+    }
+    shownTicks_ = {ticks.major, ticks.minor};
     ClearCategories(offsetAxis_);
     ClearCategories(offsetMinorAxis_);
     offsetAxis_->setStartValue(logFrom_);
-    for (double v : ticks.major) {
-        offsetAxis_->append(FrequencyText::Label(std::pow(10.0, v), 4), v);
-    }
+    for (double v : ticks.major) offsetAxis_->append(label(v), v);
     offsetMinorAxis_->setStartValue(logFrom_);
     int n = 0;
     for (double v : ticks.minor) offsetMinorAxis_->append(QString::number(n++), v);
@@ -428,7 +524,11 @@ void TraceChartView::UpdateOffsetAxes() {
 }
 
 void TraceChartView::UpdateLevelAxis() {
-    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), 10);
+    // About ten lines, fewer where the plot is too short for their labels to stand apart.
+    const double room =
+        chart()->plotArea().height() / (2 * QFontMetricsF(levelAxis_->labelsFont()).height());
+    const double parts = room > 0 ? std::clamp(std::floor(room), 2.0, 10.0) : 10.0;
+    const double step = NiceStep(levelAxis_->max() - levelAxis_->min(), parts);
     levelAxis_->setTickInterval(step);
     levelAxis_->setLabelFormat(
         step >= 1 ? QStringLiteral("%.0f")
@@ -437,28 +537,51 @@ void TraceChartView::UpdateLevelAxis() {
                         QStringLiteral("f"));
 }
 
+ColumnReduction::Frame TraceChartView::CurrentFrame() const {
+    // The series are drawn in device pixels: their columns are the device's, where the plot
+    // starts on the scene, which the view shows from its corner (during a resize the view's
+    // transform lags behind the chart's new layout, the scene does not).
+    const QRectF plot = chart()->mapRectToScene(chart()->plotArea());
+    const double ratio = viewport()->devicePixelRatioF();
+    ColumnReduction::Frame frame;
+    frame.xMin = logFrom_;
+    frame.xMax = logTo_;
+    frame.yMin = levelAxis_->min();
+    frame.yMax = levelAxis_->max();
+    frame.left = plot.left() * ratio;
+    frame.width = plot.width() * ratio;
+    frame.height = plot.height() * ratio;
+    return frame;
+}
+
 void TraceChartView::UpdateSeries(Curve* only) {
-    // Columns in steps of 256 pixels, at least the plot's width: a window resized a little keeps
-    // the series it has.
-    const int width = std::max(1, static_cast<int>(std::ceil(chart()->plotArea().width())));
-    const int columns = (width + 255) / 256 * 256;
-    const bool same =
-        columns == reducedColumns_ && logFrom_ == reducedFrom_ && logTo_ == reducedTo_;
+    if (holdSeries_) return;
+    const ColumnReduction::Frame frame = CurrentFrame();
     if (only == nullptr) {
-        if (same) return;
+        const auto same = [&](const ColumnReduction::Frame& f) {
+            return f.xMin == frame.xMin && f.xMax == frame.xMax && f.yMin == frame.yMin &&
+                   f.yMax == frame.yMax && f.left == frame.left && f.width == frame.width &&
+                   f.height == frame.height;
+        };
+        if (reducedFor_ && same(*reducedFor_)) return;
         VectorState::ClearUpper();
-        reducedColumns_ = columns;
-        reducedFrom_ = logFrom_;
-        reducedTo_ = logTo_;
+        reducedFor_ = frame;
     }
     for (Curve& curve : curves_) {
         if (only != nullptr && &curve != only) continue;
         if (only == nullptr && !curve.series->isVisible()) continue;
         if (curve.increasing) {
-            curve.series->replace(
-                ColumnReduction::Reduce(curve.plotPoints, logFrom_, logTo_, columns));
-        } else if (curve.series->count() != static_cast<int>(curve.plotPoints.size())) {
-            curve.series->replace(QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()));
+            curve.series->replace(ColumnReduction::Reduce(curve.plotPoints, frame));
+        } else {
+            curve.series->replace(ColumnReduction::Clip(
+                QList<QPointF>(curve.plotPoints.begin(), curve.plotPoints.end()), frame));
+        }
+    }
+    // A cached series would keep drawing its former points.
+    if (scene() != nullptr) {
+        for (QGraphicsItem* item : scene()->items()) {
+            if (item->cacheMode() != QGraphicsItem::NoCache)
+                item->setCacheMode(QGraphicsItem::NoCache);
         }
     }
     CacheStillItems();
@@ -680,7 +803,25 @@ std::vector<std::pair<QString, double>> TraceChartView::OffsetLabels() const {
     return labels;
 }
 
+void TraceChartView::PanBy(double dx, double dy) {
+    const QRectF plot = chart()->plotArea();
+    if (!(plot.width() > 0 && plot.height() > 0)) return;
+    const double dLog = -dx / plot.width() * (logTo_ - logFrom_);
+    const double dDb = dy / plot.height() * (levelAxis_->max() - levelAxis_->min());
+    SetRanges(std::pow(10.0, logFrom_ + dLog), std::pow(10.0, logTo_ + dLog),
+              levelAxis_->min() + dDb, levelAxis_->max() + dDb);
+}
+
 void TraceChartView::mousePressEvent(QMouseEvent* event) {
+    const bool pan = event->button() == Qt::MiddleButton ||
+                     (event->button() == Qt::LeftButton && event->modifiers() & Qt::ShiftModifier);
+    if (pan) {
+        panButton_ = event->button();
+        panLast_ = event->position();
+        viewport()->setCursor(Qt::ClosedHandCursor);
+        event->accept();
+        return;
+    }
     if (event->button() == Qt::LeftButton) {
         dragOrigin_ = event->position().toPoint();
         dragging_ = true;
@@ -694,12 +835,23 @@ void TraceChartView::mousePressEvent(QMouseEvent* event) {
 
 void TraceChartView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    if (panButton_ != Qt::NoButton) {
+        const QPointF moved = event->position() - panLast_;
+        panLast_ = event->position();
+        PanBy(moved.x(), moved.y());
+    }
     if (dragging_) rubberBand_->setGeometry(QRect(dragOrigin_, pos).normalized());
     MoveCrosshair(pos);
     event->accept();
 }
 
 void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (panButton_ != Qt::NoButton && event->button() == panButton_) {
+        panButton_ = Qt::NoButton;
+        viewport()->unsetCursor();
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton || !dragging_) {
         QChartView::mouseReleaseEvent(event);
         return;
@@ -714,8 +866,7 @@ void TraceChartView::mouseReleaseEvent(QMouseEvent* event) {
                                .intersected(plot);
     if (dragged.width() < 5 || dragged.height() < 5) return;  // a click, not a drag
     const QPointF low = PlotValue(dragged.bottomLeft()), high = PlotValue(dragged.topRight());
-    SetOffsetRange(std::pow(10.0, low.x()), std::pow(10.0, high.x()));
-    SetLevelRange(low.y(), high.y());
+    SetRanges(std::pow(10.0, low.x()), std::pow(10.0, high.x()), low.y(), high.y());
 }
 
 void TraceChartView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -735,8 +886,38 @@ void TraceChartView::wheelEvent(QWheelEvent* event) {
     const QRectF plot = chart()->plotArea();
     const double logHz =
         PlotValue(QPointF(std::clamp(at.x(), plot.left(), plot.right()), at.y())).x();
-    ZoomOffset(std::pow(10.0, logHz), std::pow(1.25, steps));
+    ZoomOffset(std::pow(10.0, logHz), std::pow(kZoomStep, steps));
     MoveCrosshair(event->position().toPoint());
+    event->accept();
+}
+
+void TraceChartView::keyPressEvent(QKeyEvent* event) {
+    const QRectF plot = chart()->plotArea();
+    const double centreHz = std::pow(10.0, (logFrom_ + logTo_) / 2);
+    switch (event->key()) {
+        case Qt::Key_Left:
+            PanBy(kPanStep * plot.width(), 0);
+            break;
+        case Qt::Key_Right:
+            PanBy(-kPanStep * plot.width(), 0);
+            break;
+        case Qt::Key_Up:
+            PanBy(0, kPanStep * plot.height());
+            break;
+        case Qt::Key_Down:
+            PanBy(0, -kPanStep * plot.height());
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            ZoomOffset(centreHz, kZoomStep);
+            break;
+        case Qt::Key_Minus:
+            ZoomOffset(centreHz, 1 / kZoomStep);
+            break;
+        default:
+            QChartView::keyPressEvent(event);
+            return;
+    }
     event->accept();
 }
 
@@ -747,7 +928,7 @@ void TraceChartView::resizeEvent(QResizeEvent* event) {
     for (Curve& curve : curves_) {
         if (curve.series->isVisible()) curve.series->clear();
     }
-    reducedColumns_ = 0;
+    reducedFor_.reset();
     QChartView::resizeEvent(event);
     UpdateSeries();  // when the plot area kept its size
 }

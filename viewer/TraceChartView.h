@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ColumnReduction.h"
 #include "TracePoint.h"
 
 class QCategoryAxis;
@@ -20,9 +21,11 @@ class QValueAxis;
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
 // between, labels in engineering form), level in dBc/Hz on a linear axis, one coloured series
-// per trace. Series hold the curve reduced to what the plot's width can show (ColumnReduction).
+// per trace. Series hold the curve reduced to the plot's pixel columns and clipped to the plot
+// (ColumnReduction), anew whenever the ranges or the plot's size change.
 // A crosshair follows the mouse and reads each trace's level at its offset; a drag zooms to the
-// rectangle, the wheel zooms the offset axis about the cursor, a double-click shows everything.
+// rectangle, the wheel zooms the offset axis about the cursor, a middle-button or Shift drag
+// pans, the arrow keys pan and + and - zoom, and a double-click shows everything.
 class TraceChartView : public QChartView {
     Q_OBJECT
 
@@ -44,6 +47,7 @@ public:
     std::pair<double, double> LevelRange() const;
     void SetOffsetRange(double fromHz, double toHz);
     void SetLevelRange(double fromDb, double toDb);
+    void SetRanges(double fromHz, double toHz, double fromDb, double toDb);
     // Every shown trace in full: the offset axis spans their offsets, the level axis their
     // levels widened to whole steps of its grid.
     void ResetZoom();
@@ -95,6 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -104,11 +109,16 @@ private:
         std::vector<TracePoint> points;
         std::vector<QPointF> plotPoints;  // (log10 offset, level), drawable points only
         bool increasing = true;           // plotPoints increase in offset; reduced when drawn
+        std::optional<QRectF> extent;     // of plotPoints; none when there are none
         QLineSeries* series = nullptr;
         QGraphicsEllipseItem* marker = nullptr;
         QColor color;
     };
 
+    // The offsets (log10 Hz, x) and levels (y) of the traces shown; none when none is.
+    std::optional<QRectF> ShownExtent() const;
+    // Moves the view by a distance in pixels: the plot follows a pointer dragged so far.
+    void PanBy(double dx, double dy);
     void UpdateOffsetAxes();
     void UpdateLevelAxis();
     // Reduces the curves for the present offset range and plot width; `only` limits it to one.
@@ -127,11 +137,15 @@ private:
     QPointF PlotValue(const QPointF& chartPos) const;
 
     std::vector<Curve> curves_;
-    // What the series were last reduced for: columns, and the offset range.
-    int reducedColumns_ = 0;
-    double reducedFrom_ = 0, reducedTo_ = 0;
+    // The plot's ranges and place in device pixels, now.
+    ColumnReduction::Frame CurrentFrame() const;
+    // What the series were last reduced for; none after a change that needs them reduced anew.
+    std::optional<ColumnReduction::Frame> reducedFor_;
+    bool holdSeries_ = false;         // while both ranges change together
     QCategoryAxis* offsetAxis_;       // labels and a line at each label
     QCategoryAxis* offsetMinorAxis_;  // the lighter lines between
+    // The labelled and the lighter lines the offset axes show, log10 Hz.
+    std::pair<std::vector<double>, std::vector<double>> shownTicks_;
     QValueAxis* levelAxis_;
     double logFrom_ = 1, logTo_ = 7;  // the offset axis's range, log10 Hz
     std::vector<ShadedBand> bands_;
@@ -148,4 +162,6 @@ private:
     QRubberBand* rubberBand_;
     QPoint dragOrigin_;
     bool dragging_ = false;
+    Qt::MouseButton panButton_ = Qt::NoButton;  // the button of a pan under way
+    QPointF panLast_;
 };

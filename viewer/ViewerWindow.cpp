@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
@@ -163,13 +164,15 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     scroll->setWidget(panel_);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(260);
+    scroll->setMinimumWidth(210);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->addWidget(chart_);
     splitter_->addWidget(scroll);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 0);
     splitter_->setSizes({760, 300});
+    splitter_->setCollapsible(0, false);
+    splitter_->setCollapsible(1, true);  // dragged to the edge, the panel hides
     setCentralWidget(splitter_);
     legendNames_ = new LegendNames(chart_->chart(), chart_);
 
@@ -194,6 +197,12 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
         view->addAction(QStringLiteral("&Reset Zoom"), chart_, &TraceChartView::ResetZoom);
     reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     reset->setObjectName(QStringLiteral("Reset Zoom"));
+    QAction* showPanel = view->addAction(QStringLiteral("Figures &Panel"));
+    showPanel->setCheckable(true);
+    showPanel->setChecked(true);
+    showPanel->setShortcut(QKeySequence(Qt::Key_F9));
+    showPanel->setObjectName(QStringLiteral("Figures Panel"));
+    connect(showPanel, &QAction::toggled, scroll, &QWidget::setVisible);
 
     statusBar()->showMessage(
         QStringLiteral("Open traces with File > Open (Ctrl+O) or drop them here."));
@@ -215,6 +224,13 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     panel_->SetBandText(settings->value(kBandFromKey).toString(),
                         settings->value(kBandToKey).toString());
     panel_->SetCarrierText(settings->value(kCarrierKey).toString());
+    // Never larger than the room the screen leaves (a large scale factor, a smaller screen than
+    // last time), with some left for the window's frame.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry().adjusted(0, 0, -16, -48);
+        resize(size().boundedTo(room.size()).expandedTo(minimumSizeHint()));
+        if (!room.contains(QRect(pos(), size()))) move(room.topLeft());
+    }
     UpdateTitle();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "Utf8Path.h"
@@ -101,6 +102,31 @@ std::vector<TracePoint> TraceBuilder::Curve(int count, double fromHz, double toH
         const double db = fromDb +
                           (toDb - fromDb) * (1.0 - std::exp(-4.0 * t)) / (1.0 - std::exp(-4.0)) +
                           0.35 * std::sin(k * 0.7);
+        points.push_back(
+            {static_cast<float>(hz), static_cast<std::int32_t>(std::lround(db * 1000))});
+    }
+    return points;
+}
+
+std::vector<TracePoint> TraceBuilder::NoisyPll(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    std::vector<TracePoint> points;
+    points.reserve(static_cast<std::size_t>(count));
+    const auto power = [](double db) { return std::pow(10.0, db / 10.0); };
+    for (int k = 0; k < count; ++k) {
+        const double t = count > 1 ? static_cast<double>(k) / (count - 1) : 0.0;
+        const double hz = 10.0 * std::pow(1.0e6, t);
+        const double closeIn = -50.0 - 30.0 * std::log10(hz / 10.0);
+        // The loop's plateau, peaking a little at its bandwidth and rolling off beyond it.
+        const double r = hz / 3.0e5;
+        const double plateau = -98.0 + 2.5 * std::exp(-std::pow(std::log10(r), 2) / 0.02) -
+                               10.0 * std::log10(1.0 + r * r * r * r);
+        double db = 10.0 * std::log10(power(closeIn) + power(plateau) + power(-158.0)) +
+                    0.4 * std::sin(40.0 * t) + noise(random);
+        for (double spur : {50.0, 150.0, 1.25e3, 3.7e4, 1.0e6}) {
+            if (std::abs(std::log10(hz / spur)) < 0.5 * 6.0 / (count - 1)) db += 25.0;
+        }
         points.push_back(
             {static_cast<float>(hz), static_cast<std::int32_t>(std::lround(db * 1000))});
     }

@@ -54,6 +54,11 @@ public:
     // from `fromDb` to `toDb` dB/Hz.
     static std::vector<TracePoint> Curve(int count, double fromHz = 10.0, double toHz = 1.0e7,
                                          double fromDb = -80.0, double toDb = -160.0);
+    // A measured PLL as an engineer sees it: `count` log-spaced points from 10 Hz to 10 MHz,
+    // 1/f^3 noise close in, a plateau near -98 dBc/Hz, peaking and roll-off past the loop's
+    // bandwidth to a floor, a ripple, spurs one point wide, and about 1 dB of noise from a
+    // fixed seed.
+    static std::vector<TracePoint> NoisyPll(int count = 16001, unsigned seed = 1);
 
 private:
     struct Piece {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -23,6 +24,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -156,7 +158,7 @@ TEST_F(ViewerWindowTest, OffsetAxisIsLabelledAtDecadesInEngineeringForm) {
     EXPECT_EQ(labels, QStringList({"10", "100", "1k", "10k", "100k", "1M", "10M"}));
 }
 
-TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
+TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsFirstLastLowestAndHighestPoint) {
     std::vector<TracePoint> points = TraceBuilder::Curve(32000, 10.0, 1.0e7, -80.0, -160.0);
     points[12345].yMilliDbHz = -20000;   // a spur one point wide
     points[23456].yMilliDbHz = -190000;  // a notch
@@ -166,20 +168,30 @@ TEST_F(ViewerWindowTest, LongTraceIsReducedToEachColumnsLowestAndHighestPoint) {
 
     const QList<QPointF> series = window.Chart()->Series(0)->points();
     const int columns = static_cast<int>(std::ceil(window.Chart()->chart()->plotArea().width()));
-    EXPECT_LE(series.size(), 2 * ((columns + 255) / 256 * 256) + 4);
+    EXPECT_LE(series.size(), 4 * (columns + 1));
     const std::vector<QPointF> all = Plotted(points);
     for (std::size_t i : {std::size_t{0}, std::size_t{12345}, std::size_t{23456}, all.size() - 1}) {
         EXPECT_TRUE(series.contains(all[i])) << "point " << i;
     }
     for (const QPointF& p : series) EXPECT_NE(std::find(all.begin(), all.end(), p), all.end());
 
-    // Zoomed in until every point has a column of its own, the series is the trace there.
+    // Zoomed in between the spur's neighbours, the series is the trace there: the spur, and
+    // the lines to its neighbours cut a little beyond the plot's edges.
     const double at = points[12345].xHz;
-    window.Chart()->SetOffsetRange(at * 0.999, at * 1.001);
+    window.Chart()->SetOffsetRange(at * 0.99999, at * 1.00001);
     const QList<QPointF> zoomed = window.Chart()->Series(0)->points();
-    EXPECT_TRUE(zoomed.contains(all[12345]));
-    EXPECT_TRUE(zoomed.contains(all[12344]));
-    EXPECT_TRUE(zoomed.contains(all[12346]));
+    ASSERT_EQ(zoomed.size(), 3);
+    EXPECT_EQ(zoomed[1], all[12345]);
+    const auto onLine = [](const QPointF& a, const QPointF& b, const QPointF& p) {
+        return std::abs((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) <
+               1e-9 * std::abs(b.x() - a.x());
+    };
+    EXPECT_LT(zoomed[0].x(), std::log10(at * 0.99999));
+    EXPECT_GT(zoomed[0].x(), all[12344].x());
+    EXPECT_TRUE(onLine(all[12344], all[12345], zoomed[0]));
+    EXPECT_GT(zoomed[2].x(), std::log10(at * 1.00001));
+    EXPECT_LT(zoomed[2].x(), all[12346].x());
+    EXPECT_TRUE(onLine(all[12345], all[12346], zoomed[2]));
 }
 
 TEST_F(ViewerWindowTest, ViewDrawsAfterResizesWhatAFreshDrawingShows) {
@@ -639,7 +651,7 @@ TEST_F(ViewerWindowTest, LargeExportIsTheBaseExportEnlarged) {
 }
 
 // A dropped name that is not UTF-8 opens as the very bytes it has; the window shows it escaped.
-TEST_F(ViewerWindowTest, DroppedTracesOpen) {
+TEST_F(ViewerWindowTest, DroppedNameThatIsNotUtf8OpensAsItsBytes) {
     const std::string odd = dir / "\xFF\x1B.lpt";
     TraceBuilder().Block({.points = narrow}).Write(odd);
     const QByteArray encoded =
@@ -656,6 +668,55 @@ TEST_F(ViewerWindowTest, DroppedTracesOpen) {
     EXPECT_EQ(PathBytes::Bytes(window.TracePath(2)), odd);
     EXPECT_TRUE(window.windowTitle().endsWith(QStringLiteral(", \\xFF\\x1B.lpt")))
         << window.windowTitle().toStdString();
+}
+
+TEST_F(ViewerWindowTest, OpensWithinTheScreenAndItsPanelNarrowsOrHides) {
+    // The offscreen screen is smaller than the window's first size.
+    ViewerWindow fresh;
+    const QRect room = fresh.screen()->availableGeometry();
+    EXPECT_LE(fresh.width(), room.width());
+    EXPECT_LE(fresh.height(), room.height());
+
+    OpenBoth();
+    auto* splitter = window.findChild<QSplitter*>();
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({800, 190});
+    QApplication::processEvents();
+    EXPECT_LE(splitter->sizes().at(1), 220);  // from the 300 it opens with
+    const int chartWidth = window.Chart()->width();
+    window.Action("Figures Panel")->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(splitter->widget(1)->isVisible());
+    EXPECT_GT(window.Chart()->width(), chartWidth + 150);
+    window.Action("Figures Panel")->trigger();
+    EXPECT_TRUE(splitter->widget(1)->isVisible());
+}
+
+TEST_F(ViewerWindowTest, DroppedTracesOpenWhereverTheyAreDropped) {
+    // Dropped as the desktop drops them: on the window's surface, at a point of the status bar,
+    // of the plot, and of the plot once traces are shown.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Path("wide.lpt")), QUrl::fromLocalFile(Path("Narrow.LPT"))});
+    const auto dropAt = [&](QWidget* over) {
+        const QPointF at = over->mapTo(&window, QPointF(over->rect().center()));
+        QWindow* surface = window.windowHandle();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &enter);
+        // The desktop's drag moves on with the answer to its entry.
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setAccepted(enter.isAccepted());
+        QApplication::sendEvent(surface, &move);
+        if (!enter.isAccepted() || !move.isAccepted()) return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &drop);
+        return true;
+    };
+    for (QWidget* over : {static_cast<QWidget*>(window.statusBar()), window.Chart()->viewport(),
+                          window.Chart()->viewport()}) {
+        for (int i = window.TraceCount() - 1; i >= 0; --i) window.RemoveTrace(i);
+        EXPECT_TRUE(dropAt(over)) << over->metaObject()->className();
+        EXPECT_EQ(window.TraceCount(), 2) << over->metaObject()->className();
+    }
 }
 
 TEST_F(ViewerWindowTest, EntryPointShowsOneWindowAndReusesIt) {
