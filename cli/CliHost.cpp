@@ -4,6 +4,7 @@
 
 #include "FailureLine.h"
 #include "TraceSelection.h"
+#include "WarningHook.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -29,23 +30,18 @@ CliHost::CliHost(std::vector<std::string> files, std::FILE* out)
     if (!interactive_) std::setvbuf(out_, nullptr, _IOFBF, 1 << 16);
 }
 
-void CliHost::ShowLog(const std::string& runLog) {
-    // The run only appends, but for a cancelled selection, whose text replaces the log.
-    if (runLog.size() < printed_) printed_ = 0;
-    const char* piece = runLog.data() + printed_;
-    const char* const end = runLog.data() + runLog.size();
-    if (piece == end) return;
-    printed_ = runLog.size();
-    lineOpen_ = end[-1] != '\n';
+void CliHost::Appended(std::string_view text) {
+    if (text.empty()) return;
+    lineOpen_ = text.back() != '\n';
     if (std::ferror(out_)) return;
-    const char* from = piece;
-    for (const char* p = piece; p + 1 < end; ++p) {
-        if (p[0] == '\r' && p[1] == '\n') {
-            std::fwrite(from, 1, static_cast<std::size_t>(p - from), out_);
-            from = p + 1;
-        }
+    // The run appends "\r\n" whole, never split between two texts.
+    std::size_t from = 0;
+    for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
+         at = text.find("\r\n", from)) {
+        std::fwrite(text.data() + from, 1, at - from, out_);
+        from = at + 1;
     }
-    std::fwrite(from, 1, static_cast<std::size_t>(end - from), out_);
+    std::fwrite(text.data() + from, 1, text.size() - from, out_);
     if (interactive_) std::fflush(out_);
 }
 
@@ -58,9 +54,15 @@ std::optional<std::string> CliHost::KnownLoadFailure(const std::string& path) {
     return TraceSelection::Unexaminable(path);
 }
 
-void CliHost::ReportFailure(const std::string& path, const std::string& reason) {
+void CliHost::StepEnded(const RunStep& step) {
+    if (step.succeeded) return;
     BeforeMessage();
-    FailureLine::Print(stderr, path, reason);
+    FailureLine::Print(stderr, step.path, step.reason);
+}
+
+void CliHost::Warning(std::string_view text, std::string_view) {
+    BeforeMessage();
+    WarningHook::Print(stderr, "Error", text);
 }
 
 bool CliHost::Finish() {

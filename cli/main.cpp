@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <new>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "CliHost.h"
@@ -14,7 +13,6 @@
 #include "SaveFile.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
-#include "WarningHook.h"
 #include "WorkerMemory.h"
 
 namespace {
@@ -45,20 +43,14 @@ int Run(int argc, char** argv) {
     bool failed = false;
     CliHost host(TraceSelection::Expand(line.paths, stderr, failed), stdout);
 
-    // The reader's messages: "Error: " and the text, on a line of its own.
-    WarningHook::Install([&host](std::string_view text, std::string_view) {
-        host.BeforeMessage();
-        WarningHook::Print(stderr, "Error", text);
-    });
     // Files that saves cut off earlier left in the output folders, named as they go.
     SaveFile::OnLeftoverRemoved([&host](std::string_view path) {
         host.BeforeMessage();
         SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
     });
     const ConvertSummary summary =
-        ConvertSelectedFiles(host, ConvertOptions{line.outputDir, line.jobs});
+        ConvertSelectedFiles(host, host, ConvertOptions{line.outputDir, line.jobs});
     SaveFile::OnLeftoverRemoved(nullptr);
-    WarningHook::Install(nullptr);
 
     if (summary.outOfMemory) {
         host.BeforeMessage();

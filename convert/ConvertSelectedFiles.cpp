@@ -1,6 +1,5 @@
 #include "ConvertSelectedFiles.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -12,12 +11,13 @@
 #include <vector>
 
 #include "CTraceData.h"
-#include "ConvertHost.h"
 #include "FileLookup.h"
 #include "FolderListings.h"
 #include "OutputNaming.h"
 #include "PreparedTraces.h"
 #include "RunLog.h"
+#include "RunObserver.h"
+#include "RunQuestions.h"
 #include "Utf8Path.h"
 #include "WarningHook.h"
 
@@ -25,14 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kLoading[] = "Loading: ";
-constexpr char kSaving[] = "Saving: ";
-constexpr char kLoadDone[] = "...Done\r\n";
-constexpr char kSaveDone[] = "...Done\r\n\r\n";
-constexpr char kFail[] = "...Fail!\r\n\r\n";
-constexpr char kSelectionCancelled[] = "0 file(s) processed. Operation Aborted!\r\n";
-constexpr char kCompleted[] = "\r\n%d file(s) processed with %d error(s). Operation Completed.\r\n";
-constexpr char kAborted[] = "\r\n%d file(s) processed with %d error(s). Operation Aborted!\r\n";
+constexpr char kOwnTrace[] = "the output would be the trace itself";
+constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
+constexpr char kNoMemory[] = "not enough memory";
 
 // A key under which every spelling of one output file compares equal: the real folder, found
 // through links and aliases, and the file name. A link at the name itself is not followed, as
@@ -57,34 +52,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(Utf8Path::ToPath(a), Utf8Path::ToPath(b), ec);
 }
 
-constexpr char kOwnTrace[] = "the output would be the trace itself";
-constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
-constexpr char kNoMemory[] = "not enough memory";
-
-// Shows the log. A host that cannot show it for want of memory shows it whole at the next step.
-void Show(ConvertHost& host, const RunLog& log) noexcept {
-    try {
-        host.ShowLog(log.Text());
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-// Tells the host why a step failed; a report that cannot be made for want of memory is dropped.
-void Report(ConvertHost& host, const std::string& path, const std::string& reason) noexcept {
-    try {
-        host.ReportFailure(path, reason);
-    } catch (const std::bad_alloc&) {
-    }
-}
-
-// Tells the host which trace loaded; a report that cannot be made for want of memory is dropped.
-void ReportLoaded(ConvertHost& host, const std::string& path) noexcept {
-    try {
-        host.ReportLoaded(path);
-    } catch (const std::bad_alloc&) {
-    }
-}
-
 // True when saving to `target` would write over the trace file at `tracePath`: the target is the
 // trace's own name, or another name of the trace's file. A symbolic link elsewhere that points
 // to the trace is not: the save replaces the link.
@@ -99,8 +66,7 @@ bool IsTraceItself(const std::string& target, const std::string& tracePath) {
 // Writes the trace to `target`, refusing to write over the trace file it came from; `csv`, when
 // given, is its text made ahead. On failure `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
-                      const std::string& tracePath, std::string& reason,
-                      const std::string* csv = nullptr) {
+                      const std::string& tracePath, std::string& reason, const std::string* csv) {
     if (IsTraceItself(target, tracePath)) {
         reason = kOwnTrace;
         return false;
@@ -140,25 +106,86 @@ bool LoadHere(CTraceData& trace, std::string& current, PreparedTraces* ahead) {
     return loaded;
 }
 
-}  // namespace
+// One run, from the selection to the summary.
+class Run {
+public:
+    Run(RunQuestions& questions, RunObserver& observer, const ConvertOptions& options)
+        : questions_(questions), observer_(observer), options_(options) {}
 
-void ConvertSelectedFiles(ConvertHost& host) {
-    ConvertSelectedFiles(host, ConvertOptions{});
-}
+    ConvertSummary Go();
 
-ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options) {
-    ConvertSummary summary;
+private:
+    enum class Next { File, Summary };
+    // How far a file's text in the log has come, for closing it when memory runs out.
+    enum class Stage { BeforeLoad, Loading, Loaded, Saving };
+    // The file at hand.
+    struct File {
+        File(const std::string& given, std::size_t at) : chosen(given), index(at) {}
+
+        const std::string& chosen;  // as the user gave it
+        std::size_t index;          // in the selection
+        // What a worker made of it ahead, when the run takes that in place of loading it.
+        std::optional<PreparedTraces::Trace> prepared;
+        std::string current;  // as the reader left it: upper-cased
+        Stage stage = Stage::BeforeLoad;
+        int line = 0;            // of the step at hand
+        std::string outputPath;  // as a failure report names it
+    };
+
+    Next Convert(File& file);
+    bool Load(File& file);
+    Next Save(File& file);
+    // Names the output automatically, logs it and saves under it; false with `reason` on failure.
+    bool SaveAutomatic(File& file, const std::string& tracePath, std::string& reason);
+    // Saves the file's trace to `target`, with the text made ahead where there is one.
+    bool SaveTo(const File& file, const std::string& target, const std::string& tracePath,
+                std::string& reason);
+    // The file at hand fails for want of memory: its open text is closed as a failure, or a
+    // failed step is logged where none was open yet.
+    void FailForMemory(File& file) noexcept;
+
+    // Opens the file's step of `kind`. A load's text is told at once; a save's is told with its
+    // outcome, once the file is written.
+    void Open(File& file, RunStep::Kind kind, std::string_view path, Stage stage);
+    // Tells the observer what the log gained since it was last told.
+    void TellAppended() noexcept;
+    void TellStep(RunStep::Kind kind, std::string_view path, bool succeeded,
+                  std::string_view reason, int line) noexcept;
+    void End() noexcept;
+
+    RunQuestions& questions_;
+    RunObserver& observer_;
+    const ConvertOptions& options_;
+    RunLog log_;
+    ConvertSummary summary_;
+    // Automatically named outputs written so far, with the trace each came from: another trace
+    // whose name maps onto one of them (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case
+    // tells names apart) must not replace a CSV of this run.
+    std::map<std::string, std::string> written_;
+    // With automatic naming, traces loaded and formatted ahead on worker threads; the run still
+    // takes every step at its place, and loads itself whatever a worker could not.
+    std::optional<PreparedTraces> ahead_;
+};
+
+ConvertSummary Run::Go() {
+    // The reader's messages belong to this run while it goes on.
+    const WarningHook::Scoped warnings([this](std::string_view text, std::string_view caption) {
+        try {
+            observer_.Warning(text, caption);
+        } catch (const std::bad_alloc&) {
+        }
+    });
     const FolderListings::Scope listings;  // each folder read once in the run
-    RunLog log;
-    bool ready = log.Start();
-    Show(host, log);
+    bool ready = log_.Start();
+    try {
+        observer_.RunStarted();
+    } catch (const std::bad_alloc&) {
+    }
 
     std::optional<std::vector<std::string>> selection;
-    std::string noMemory;
     if (ready) {
         try {
-            noMemory = kNoMemory;
-            selection = host.AskOpenFiles();
+            selection = questions_.AskOpenFiles();
         } catch (const std::bad_alloc&) {
             ready = false;
         }
@@ -166,158 +193,216 @@ ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& opt
     // Without memory for its closing texts and its selection the run could not tell its outcome:
     // it ends before it begins, with nothing logged.
     if (!ready) {
-        summary.aborted = true;
-        summary.outOfMemory = true;
-        return summary;
+        summary_.aborted = true;
+        summary_.outOfMemory = true;
+        End();
+        return summary_;
     }
     if (!selection) {
-        log.Replace(kSelectionCancelled);
-        Show(host, log);
-        summary.aborted = true;
-        return summary;
+        log_.Cancelled();
+        TellAppended();
+        summary_.aborted = true;
+        End();
+        return summary_;
     }
 
-    // Automatically named outputs written so far, with the trace each came from: another trace
-    // whose name maps onto one of them (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case
-    // tells names apart) must not replace a CSV of this run.
-    std::map<std::string, std::string> written;
-
-    // With automatic naming, traces are loaded and formatted ahead on worker threads; the run
-    // still takes every step at its place, and loads itself whatever a worker could not.
-    std::optional<PreparedTraces> ahead;
-    if (options.jobs > 1 && selection->size() > 1) {
+    // The workers read the selection: they end before it goes, however the run ends.
+    struct EndAhead {
+        std::optional<PreparedTraces>& ahead;
+        ~EndAhead() { ahead.reset(); }
+    } endAhead{ahead_};
+    if (options_.jobs > 1 && selection->size() > 1) {
         try {
-            if (host.NoPrompt()) ahead.emplace(*selection, options.jobs);
+            if (questions_.NoPrompt()) ahead_.emplace(*selection, options_.jobs);
         } catch (const std::bad_alloc&) {
-            ahead.reset();
+            ahead_.reset();
         }
     }
-
     for (std::size_t index = 0; index < selection->size(); ++index) {
         const std::string& chosen = (*selection)[index];
         if (chosen.empty()) break;
-        ++summary.filesProcessed;
-        // How far this file's text in the log has come, for closing it when memory runs out.
-        enum class Step { BeforeLoad, Loading, Loaded, Saving } step = Step::BeforeLoad;
-        std::string outputPath;  // as a failure report names it
-        try {
-            log.Open(kLoading, chosen);
-            step = Step::Loading;
-            Show(host, log);
-
-            // The reader upper-cases the path in place; `chosen` keeps the name as the user gave
-            // it.
-            std::string current = chosen;
-            std::optional<PreparedTraces::Trace> prepared;
-            if (ahead) prepared = ahead->Take(index);
-            const std::optional<std::string> known = host.KnownLoadFailure(chosen);
-            bool loaded;
-            if (!known && prepared &&
-                PreparedTraces::StillCurrent(*prepared,
-                                             FileLookup::Resolve(chosen).value_or(chosen))) {
-                // What the load would give now: the worker's points and path.
-                host.Trace().points = std::move(prepared->points);
-                current = std::move(prepared->current);
-                loaded = true;
-            } else {
-                prepared.reset();
-                loaded = !known && LoadHere(host.Trace(), current, ahead ? &*ahead : nullptr);
-            }
-            if (!loaded) {
-                log.Close(kFail);
-                Show(host, log);
-                Report(host, chosen, known ? *known : host.Trace().LastError());
-                ++summary.errorCount;
-                continue;
-            }
-            log.Close(kLoadDone);
-            step = Step::Loaded;
-            Show(host, log);
-            ReportLoaded(host, chosen);
-
-            const std::string tracePath = FileLookup::Resolve(chosen).value_or(chosen);
-            bool saved;
-            std::string reason;
-            const auto save = [&](const std::string& target) {
-                const std::string* csv = prepared ? &prepared->csv : nullptr;
-                bool done = SaveUnlessSource(host.Trace(), target, tracePath, reason, csv);
-                // The memory that the work ahead holds is the run's first: it is let go, and the
-                // save tried again.
-                if (!done && reason == kNoMemory && ahead && ahead->Workers() > 0) {
-                    ahead->Stop();
-                    done = SaveUnlessSource(host.Trace(), target, tracePath, reason, csv);
-                }
-                return done;
-            };
-            if (host.NoPrompt()) {
-                const std::string automatic = OutputNaming::Automatic(current);
-                std::string shown;
-                std::string target;
-                if (options.outputFolder.empty()) {
-                    shown = automatic;
-                    target = OutputNaming::BesideTrace(tracePath, automatic);
-                } else {
-                    shown =
-                        OutputNaming::Join(options.outputFolder, OutputNaming::FileName(automatic));
-                    target = shown;
-                }
-                outputPath = shown;
-                log.Open(kSaving, shown);
-                step = Step::Saving;
-                const std::string key = OutputKey(target);
-                const auto earlier = written.find(key);
-                if (earlier != written.end() && !SameFile(earlier->second, tracePath)) {
-                    saved = false;
-                    reason = kTakenInRun;
-                } else {
-                    // Recorded before the save, so that no CSV is written that the run could not
-                    // remember for want of memory.
-                    const auto [entry, added] = written.try_emplace(key, tracePath);
-                    saved = save(target);
-                    if (!saved && added) written.erase(entry);
-                }
-            } else {
-                // A prompted run takes one file at a time.
-                if (ahead) ahead->Stop();
-                const std::string title = "Save conversion for '" + current + "' as ...";
-                const std::optional<std::string> target = host.AskSaveFile(title);
-                if (!target) {
-                    if (host.AskAbort()) {
-                        summary.aborted = true;
-                        break;
-                    }
-                    continue;
-                }
-                outputPath = *target;
-                log.Open(kSaving, OutputNaming::FileName(*target));
-                step = Step::Saving;
-                saved = save(*target);
-            }
-            log.Close(saved ? kSaveDone : kFail);
-            if (!saved) ++summary.errorCount;
-            Show(host, log);
-            if (!saved) Report(host, outputPath, reason);
-            if (prepared && ahead) ahead->Recycle(std::move(prepared->csv));
-        } catch (const std::bad_alloc&) {
-            // The file at hand fails: its open text is closed as a failure, or a failed step is
-            // logged where none was open yet.
-            if (step == Step::BeforeLoad) {
-                log.Close(kLoading, kFail);
-            } else if (step == Step::Loaded) {
-                log.Close(kSaving, kFail);
-            } else {
-                log.Close(kFail);
-            }
-            ++summary.errorCount;
-            Show(host, log);
-            Report(host, outputPath.empty() ? chosen : outputPath, noMemory);
-        }
+        ++summary_.filesProcessed;
+        File file{chosen, index};
+        if (Convert(file) == Next::Summary) break;
     }
+    log_.End(summary_.filesProcessed, summary_.errorCount, summary_.aborted);
+    TellAppended();
+    End();
+    return summary_;
+}
 
-    char line[RunLog::kSummaryRoom];
-    std::snprintf(line, sizeof line, summary.aborted ? kAborted : kCompleted,
-                  summary.filesProcessed, summary.errorCount);
-    log.End(line);
-    Show(host, log);
-    return summary;
+Run::Next Run::Convert(File& file) {
+    try {
+        if (!Load(file)) return Next::File;
+        return Save(file);
+    } catch (const std::bad_alloc&) {
+        FailForMemory(file);
+        return Next::File;
+    }
+}
+
+bool Run::Load(File& file) {
+    Open(file, RunStep::Kind::Load, file.chosen, Stage::Loading);
+    TellAppended();
+    // The reader upper-cases the path in place; `chosen` keeps the name as the user gave it.
+    file.current = file.chosen;
+    CTraceData& trace = questions_.Trace();
+    if (ahead_) file.prepared = ahead_->Take(file.index);
+    const std::optional<std::string> known = questions_.KnownLoadFailure(file.chosen);
+    bool loaded;
+    if (!known && file.prepared &&
+        PreparedTraces::StillCurrent(*file.prepared,
+                                     FileLookup::Resolve(file.chosen).value_or(file.chosen))) {
+        // What the load would give now: the worker's points and path.
+        trace.points = std::move(file.prepared->points);
+        file.current = std::move(file.prepared->current);
+        loaded = true;
+    } else {
+        file.prepared.reset();
+        loaded = !known && LoadHere(trace, file.current, ahead_ ? &*ahead_ : nullptr);
+    }
+    log_.Close(RunStep::Kind::Load, loaded);
+    if (loaded) {
+        file.stage = Stage::Loaded;
+    } else {
+        ++summary_.errorCount;
+    }
+    TellAppended();
+    TellStep(RunStep::Kind::Load, file.chosen, loaded,
+             loaded  ? ""
+             : known ? *known
+                     : trace.LastError(),
+             file.line);
+    return loaded;
+}
+
+Run::Next Run::Save(File& file) {
+    const std::string tracePath = FileLookup::Resolve(file.chosen).value_or(file.chosen);
+    bool saved;
+    std::string reason;
+    if (questions_.NoPrompt()) {
+        saved = SaveAutomatic(file, tracePath, reason);
+    } else {
+        // A prompted run takes one file at a time.
+        if (ahead_) ahead_->Stop();
+        const std::string title = "Save conversion for '" + file.current + "' as ...";
+        const std::optional<std::string> target = questions_.AskSaveFile(title);
+        if (!target) {
+            if (!questions_.AskAbort()) return Next::File;
+            summary_.aborted = true;
+            return Next::Summary;
+        }
+        file.outputPath = *target;
+        Open(file, RunStep::Kind::Save, OutputNaming::FileName(*target), Stage::Saving);
+        saved = SaveTo(file, *target, tracePath, reason);
+    }
+    log_.Close(RunStep::Kind::Save, saved);
+    if (!saved) ++summary_.errorCount;
+    TellAppended();
+    TellStep(RunStep::Kind::Save, file.outputPath, saved, reason, file.line);
+    if (file.prepared && ahead_) ahead_->Recycle(std::move(file.prepared->csv));
+    return Next::File;
+}
+
+bool Run::SaveTo(const File& file, const std::string& target, const std::string& tracePath,
+                 std::string& reason) {
+    const std::string* csv = file.prepared ? &file.prepared->csv : nullptr;
+    if (SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv)) return true;
+    // The memory that the work ahead holds is the run's first: it is let go, and the save tried
+    // again.
+    if (reason != kNoMemory || !ahead_ || ahead_->Workers() == 0) return false;
+    ahead_->Stop();
+    return SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv);
+}
+
+bool Run::SaveAutomatic(File& file, const std::string& tracePath, std::string& reason) {
+    const std::string automatic = OutputNaming::Automatic(file.current);
+    std::string target;
+    if (options_.outputFolder.empty()) {
+        file.outputPath = automatic;
+        target = OutputNaming::BesideTrace(tracePath, automatic);
+    } else {
+        file.outputPath =
+            OutputNaming::Join(options_.outputFolder, OutputNaming::FileName(automatic));
+        target = file.outputPath;
+    }
+    Open(file, RunStep::Kind::Save, file.outputPath, Stage::Saving);
+    const std::string key = OutputKey(target);
+    const auto earlier = written_.find(key);
+    if (earlier != written_.end() && !SameFile(earlier->second, tracePath)) {
+        reason = kTakenInRun;
+        return false;
+    }
+    // Recorded before the save, so that no CSV is written that the run could not remember for
+    // want of memory.
+    const auto [entry, added] = written_.try_emplace(key, tracePath);
+    const bool saved = SaveTo(file, target, tracePath, reason);
+    if (!saved && added) written_.erase(entry);
+    return saved;
+}
+
+void Run::FailForMemory(File& file) noexcept {
+    RunStep::Kind kind = RunStep::Kind::Load;
+    switch (file.stage) {
+        case Stage::BeforeLoad:
+            file.line = log_.Line();
+            log_.FailUnopened(kind);
+            break;
+        case Stage::Loading:
+            log_.Close(kind, false);
+            break;
+        case Stage::Loaded:
+            kind = RunStep::Kind::Save;
+            file.line = log_.Line();
+            log_.FailUnopened(kind);
+            break;
+        case Stage::Saving:
+            kind = RunStep::Kind::Save;
+            log_.Close(kind, false);
+            break;
+    }
+    ++summary_.errorCount;
+    TellAppended();
+    const std::string& path = file.outputPath.empty() ? file.chosen : file.outputPath;
+    TellStep(kind, path, false, kNoMemory, file.line);
+}
+
+void Run::Open(File& file, RunStep::Kind kind, std::string_view path, Stage stage) {
+    const int line = log_.Line();
+    log_.Open(kind, path);
+    file.line = line;
+    file.stage = stage;
+}
+
+void Run::TellAppended() noexcept {
+    const std::string_view text = log_.Untold();
+    if (text.empty()) return;
+    try {
+        observer_.Appended(text);
+        log_.MarkTold();
+    } catch (const std::bad_alloc&) {
+        // Told again, with what follows, at the next text.
+    }
+}
+
+void Run::TellStep(RunStep::Kind kind, std::string_view path, bool succeeded,
+                   std::string_view reason, int line) noexcept {
+    try {
+        observer_.StepEnded(RunStep{kind, path, succeeded, reason, line});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void Run::End() noexcept {
+    try {
+        observer_.RunEnded(summary_);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+ConvertSummary ConvertSelectedFiles(RunQuestions& questions, RunObserver& observer,
+                                    const ConvertOptions& options) {
+    return Run(questions, observer, options).Go();
 }

@@ -2,9 +2,12 @@
 
 #include <string>
 
-class ConvertHost;
+#include "ConvertSummary.h"
 
-// What a front end may set for a Convert run beyond what the host offers.
+class RunObserver;
+class RunQuestions;
+
+// What a front end may set for a Convert run beyond what it answers.
 struct ConvertOptions {
     // Where automatically named CSV files go. Empty: beside their traces. Otherwise the folder
     // that receives every automatically named CSV, which the log then shows as folder/NAME.
@@ -15,16 +18,8 @@ struct ConvertOptions {
     unsigned jobs = 1;
 };
 
-// The counts that a Convert run ends with, as its summary line gives them.
-struct ConvertSummary {
-    int filesProcessed = 0;
-    int errorCount = 0;
-    bool aborted = false;  // Yes at the abort question, or the selection was cancelled
-    // The run could not start for want of memory (nothing was logged); `aborted` is set too.
-    bool outOfMemory = false;
-};
-
-// One Convert run: asks the host for trace files, loads each, names its output automatically or
-// by asking, writes it as CSV, and keeps the host's log up to date, ending with a summary.
-void ConvertSelectedFiles(ConvertHost& host);
-ConvertSummary ConvertSelectedFiles(ConvertHost& host, const ConvertOptions& options);
+// One Convert run: asks for trace files, loads each, names its output automatically or by
+// asking, writes it as CSV, and tells `observer` what it appends to its log and how each step
+// ended, closing with a summary. The reader's messages go to `observer` while the run goes on.
+ConvertSummary ConvertSelectedFiles(RunQuestions& questions, RunObserver& observer,
+                                    const ConvertOptions& options = {});

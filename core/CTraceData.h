@@ -9,7 +9,7 @@
 class CTraceData {
 public:
     CTraceData() = default;
-    virtual ~CTraceData() = default;
+    ~CTraceData() = default;
 
     // Reads a binary trace file. `path` is upper-cased in place (ASCII letters only) and must
     // contain ".LPT"; the file that is opened is the one the caller named, found without regard

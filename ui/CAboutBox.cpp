@@ -9,13 +9,13 @@
 
 using namespace ResourceIds;
 
-const char* const CAboutBox::kCaption = "About Quorrel";
-const char* const CAboutBox::kName = "Quorrel";
-const char* const CAboutBox::kVersion = "Version: 1.0";
-const char* const CAboutBox::kPurpose = "Turns binary traces into CSV files.";
-const char* const CAboutBox::kCopyright = "Copyright (C) 2026 Quorrel authors";
-
 namespace {
+
+const char kCaption[] = "About Quorrel";
+const char kName[] = "Quorrel";
+const char kVersion[] = "Version: 1.0";
+const char kPurpose[] = "Turns binary traces into CSV files.";
+const char kCopyright[] = "Copyright (C) 2026 Quorrel authors";
 
 QLabel* Text(QWidget* parent, const char* name, const char* text, const QRect& geometry) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);

@@ -8,11 +8,5 @@ class CAboutBox : public QDialog {
     Q_OBJECT
 
 public:
-    static const char* const kCaption;
-    static const char* const kName;
-    static const char* const kVersion;
-    static const char* const kPurpose;
-    static const char* const kCopyright;
-
     explicit CAboutBox(QWidget* parent = nullptr);
 };

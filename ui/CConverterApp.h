@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+
+class CConverterDialog;
+
 // The application: starts the main dialog and ends the program when it closes.
 class CConverterApp {
 public:
@@ -8,6 +12,10 @@ public:
 
     // Runs the main dialog modally to its end; returns false, so the program ends after it.
     virtual bool InitInstance();
+
+    // Called with the main dialog before it is shown, to connect it to the rest of the program
+    // (the viewer, where it is built).
+    std::function<void(CConverterDialog&)> connectDialog;
 };
 
 // The one application object, there from static initialisation on.

@@ -20,8 +20,6 @@ public:
     // its place.
     static QFont TemplateFont();
 
-    int BaseWidth() const { return baseWidth_; }
-    int BaseHeight() const { return baseHeight_; }
     // The step, in pixels, between two pixel edges that fall on device pixel edges.
     int Step() const { return step_; }
 

@@ -2,8 +2,10 @@
 
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
-const char* const FailedLineHighlighter::kMark = "...Fail!";
+#include "FailureList.h"
 
 namespace {
 
@@ -15,10 +17,15 @@ QColor FailColour(const QPalette& palette) {
 
 }  // namespace
 
-FailedLineHighlighter::FailedLineHighlighter(QPlainTextEdit& log)
-    : QSyntaxHighlighter(log.document()), colour_(FailColour(log.palette())) {}
+FailedLineHighlighter::FailedLineHighlighter(QPlainTextEdit& log, const FailureList& failures)
+    : QSyntaxHighlighter(log.document()), failures_(failures), colour_(FailColour(log.palette())) {}
+
+void FailedLineHighlighter::Rehighlight(int line) {
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (block.isValid()) rehighlightBlock(block);
+}
 
 void FailedLineHighlighter::highlightBlock(const QString& text) {
-    if (!text.endsWith(QLatin1String(kMark))) return;
+    if (!failures_.Has(currentBlock().blockNumber())) return;
     setFormat(0, static_cast<int>(text.size()), colour_);
 }

@@ -3,25 +3,26 @@
 #include <QColor>
 #include <QSyntaxHighlighter>
 
+class FailureList;
 class QPlainTextEdit;
 
-// Draws the log's lines that end in "...Fail!" in a colour of their own. Only the drawing
+// Draws the log's lines that hold a failed step in a colour of their own. Only the drawing
 // changes: the document's text and its own formats stay as they are, so copying and the
 // control's plain text are untouched.
 class FailedLineHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 
 public:
-    // Highlights `log`'s document, in a red that reads on the control's background.
-    explicit FailedLineHighlighter(QPlainTextEdit& log);
+    // Highlights the lines of `log`'s document that `failures` lists, in a red that reads on the
+    // control's background. Call Rehighlight for a line once its failure is listed.
+    FailedLineHighlighter(QPlainTextEdit& log, const FailureList& failures);
 
-    static const char* const kMark;
-
-    QColor Colour() const { return colour_; }
+    void Rehighlight(int line);
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
+    const FailureList& failures_;
     QColor colour_;
 };

@@ -1,12 +1,12 @@
 #include "FailureList.h"
 
-#include "DialogRunHost.h"
+#include "LocalText.h"
 #include "ShownText.h"
 
 void FailureList::Add(int line, const std::string& path, const std::string& reason) {
     const std::string shown =
         ShownText::Of(path) + ": " + (reason.empty() ? "failed" : ShownText::Of(reason)) + "\n";
-    failures_[line] = {DialogRunHost::FromLocal(reason), DialogRunHost::FromLocal(shown)};
+    failures_[line] = {LocalText::ToQt(reason), LocalText::ToQt(shown)};
 }
 
 QString FailureList::Reason(int line) const {

@@ -4,14 +4,15 @@
 #include <map>
 #include <string>
 
-// The failed steps of the run shown in the log, by the log line that ends in their "...Fail!":
-// the path that failed (the trace, or the output) and why.
+// The failed steps of the run shown in the log, by the log line that holds their text: the path
+// that failed (the trace, or the output) and why.
 class FailureList {
 public:
     // `path` and `reason` as the run gave them, in the run's bytes.
     void Add(int line, const std::string& path, const std::string& reason);
     void Clear() { failures_.clear(); }
     bool Empty() const { return failures_.empty(); }
+    bool Has(int line) const { return failures_.count(line) != 0; }
 
     // Why the step of `line` failed; empty for a line without a failure.
     QString Reason(int line) const;

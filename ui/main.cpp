@@ -3,7 +3,11 @@
 #include <string_view>
 
 #include "CConverterApp.h"
+#include "CConverterDialog.h"
 #include "SaveFile.h"
+#ifdef QUORREL_WITH_VIEWER
+#include "ViewerEntry.h"
+#endif
 
 int main(int argc, char** argv) {
     // The program reads no command line, Qt's own options included: the application sees only
@@ -17,6 +21,13 @@ int main(int argc, char** argv) {
     // Files that saves cut off earlier left in the folders saved into, named on standard error.
     SaveFile::OnLeftoverRemoved(
         [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, "quorrel", path); });
+#ifdef QUORREL_WITH_VIEWER
+    // The window asks for traces to be viewed; the viewer shows them in its one window.
+    theApp.connectDialog = [](CConverterDialog& dialog) {
+        QObject::connect(&dialog, &CConverterDialog::viewRequested, &dialog,
+                         [&dialog](const QStringList& traces) { ShowViewer(&dialog, traces); });
+    };
+#endif
     theApp.InitInstance();
     return 0;
 }

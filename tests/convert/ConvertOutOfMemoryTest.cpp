@@ -16,7 +16,6 @@
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
-#include "WarningHook.h"
 
 namespace {
 
@@ -82,14 +81,15 @@ public:
         gGrantsLeft = grants;
         return chosen;
     }
-    void ShowLog(const std::string& runLog) override {
+    void Appended(std::string_view text) override {
         const Paused paused;
-        ScriptedHost::ShowLog(runLog);
+        ScriptedHost::Appended(text);
     }
-    void ReportFailure(const std::string& path, const std::string& reason) override {
+    void StepEnded(const RunStep& step) override {
         const Paused paused;
-        ScriptedHost::ReportFailure(path, reason);
+        ScriptedHost::StepEnded(step);
     }
+    void Warning(std::string_view, std::string_view) override {}
 
 private:
     struct Paused {
@@ -117,9 +117,6 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
         files.push_back(tmp / name);
         TraceBuilder().Block(block).Write(files.back());
     }
-    const WarningHook::Handler previous =
-        WarningHook::Install([](std::string_view, std::string_view) {});
-
     long grants = 0;
     for (; grants < 100000; ++grants) {
         SCOPED_TRACE("request " + std::to_string(grants + 1) + " failed");
@@ -128,7 +125,7 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
         host.selection = files;
         host.grants = grants;
 
-        const ConvertSummary summary = ConvertSelectedFiles(host, {});
+        const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
         const bool failedOne = gGrantsLeft < 0;
         gGrantsLeft = -1;
 
@@ -162,7 +159,6 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
             break;
         }
     }
-    WarningHook::Install(previous);
     EXPECT_GT(grants, 10);
 }
 

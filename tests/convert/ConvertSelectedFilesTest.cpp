@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "ScriptedHost.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
+#include "WarningHook.h"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +67,7 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
     host.watch = traces / "RUN1.csv";
     fs::remove(*host.watch);
 
-    ConvertSelectedFiles(host);
+    ConvertSelectedFiles(host, host);
 
     const std::string loading1 = "Loading: " + run1;
     const std::string saving1 = "Saving: " + Upper(Generic(traces)) + "/RUN1.csv";
@@ -99,25 +102,78 @@ TEST_F(ConvertSelectedFilesTest, TwoFileRunLeavesTheLogLineByLineAndShowsEverySt
     EXPECT_EQ(host.trace.points.size(), kPoints.size());
     // A trace that fails to load is never written.
     EXPECT_EQ(std::distance(fs::directory_iterator(traces), fs::directory_iterator()), 3);
+
+    // Each step ends with its kind, path, result, reason and the log line that holds its text.
+    using Kind = RunStep::Kind;
+    struct Expected {
+        Kind kind;
+        std::string path;
+        bool succeeded;
+        int line;
+        std::string text;  // of that line
+    };
+    const Expected expectedSteps[] = {
+        {Kind::Load, run1, true, 0, loading1 + "...Done"},
+        {Kind::Save, Upper(Generic(traces)) + "/RUN1.csv", true, 1, saving1 + "...Done"},
+        {Kind::Load, run2, false, 3, loading2 + "...Fail!"},
+    };
+    ASSERT_EQ(host.steps.size(), std::size(expectedSteps));
+    for (std::size_t i = 0; i < host.steps.size(); ++i) {
+        const ScriptedHost::Step& step = host.steps[i];
+        EXPECT_EQ(step.kind, expectedSteps[i].kind) << i;
+        EXPECT_EQ(step.path, expectedSteps[i].path) << i;
+        EXPECT_EQ(step.succeeded, expectedSteps[i].succeeded) << i;
+        EXPECT_EQ(step.reason.empty(), step.succeeded) << i;
+        EXPECT_EQ(step.line, expectedSteps[i].line) << i;
+        EXPECT_EQ(host.Line(step.line), expectedSteps[i].text) << i;
+    }
+    ASSERT_TRUE(host.ended.has_value());
+    EXPECT_EQ(host.ended->filesProcessed, 2);
+    EXPECT_EQ(host.ended->errorCount, 1);
+    EXPECT_FALSE(host.ended->aborted);
+}
+
+// The reader's messages are events of the run, in their place among its texts: a hook that the
+// thread had before the run hears none of them and is back when the run ends.
+TEST_F(ConvertSelectedFilesTest, ReaderMessagesGoToTheRunsObserver) {
+    const std::string good = In(traces, "good.lpt");
+    WriteTrace(good);
+    const std::string notes = In(traces, "notes.txt");
+    WriteBytes(notes, {'h', 'i'});
+    int before = 0;
+    const WarningHook::Scoped earlier([&](std::string_view, std::string_view) { ++before; });
+    host.selection = std::vector<std::string>{notes, good};
+
+    ConvertSelectedFiles(host, host);
+
+    const auto warned =
+        std::find(host.events.begin(), host.events.end(), "warning:Please specify a filename");
+    ASSERT_NE(warned, host.events.end());
+    EXPECT_EQ(warned[-1], "show:Loading: " + notes);
+    EXPECT_EQ(warned[1], "show:Loading: " + notes + "...Fail!\r\n\r\n");
+    EXPECT_EQ(before, 0);
+    std::string name = notes;
+    CTraceData().LoadTrace(name.data());
+    EXPECT_EQ(before, 1);
 }
 
 TEST_F(ConvertSelectedFilesTest, CancelledSelectionReplacesTheLogAndASecondRunStartsAfresh) {
     const std::string good = In(traces, "good.lpt");
     WriteTrace(good);
     host.selection = std::vector<std::string>{good, In(traces, "missing.lpt")};
-    ConvertSelectedFiles(host);
+    ConvertSelectedFiles(host, host);
     ASSERT_NE(host.LastLog().find("2 file(s) processed with 1 error(s)"), std::string::npos);
 
     host.shown.clear();
     host.selection = std::nullopt;
-    const ConvertSummary cancelled = ConvertSelectedFiles(host, {});
+    const ConvertSummary cancelled = ConvertSelectedFiles(host, host, {});
     EXPECT_EQ(host.shown,
               (std::vector<std::string>{"", "0 file(s) processed. Operation Aborted!\r\n"}));
     EXPECT_TRUE(cancelled.aborted);
 
     host.shown.clear();
     host.selection = std::vector<std::string>{good};
-    const ConvertSummary second = ConvertSelectedFiles(host, {});
+    const ConvertSummary second = ConvertSelectedFiles(host, host, {});
     EXPECT_EQ(host.shown.front(), "");
     EXPECT_EQ(host.LastLog(),
               "Loading: " + good + "...Done\r\nSaving: " + Upper(Generic(traces)) +
@@ -144,7 +200,7 @@ TEST_F(ConvertSelectedFilesTest, PromptModeAsksWithTheUpperCasedPathAndLogsTheCh
     host.saveAnswers = {In(elsewhere, "first.csv"), std::nullopt, In(elsewhere, "third.csv")};
     host.abortAnswers = {false};
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
     const std::string title = "Save conversion for '";
     std::vector<std::string> questions;
@@ -178,7 +234,7 @@ TEST_F(ConvertSelectedFilesTest, YesAtTheAbortQuestionOnTheThirdOfFiveEndsTheRun
     host.saveAnswers = {In(traces, "one.csv"), In(traces, "two.csv"), std::nullopt};
     host.abortAnswers = {true};
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
     EXPECT_EQ(host.LastLog(),
               "Loading: " + files[0] + "...Done\r\nSaving: one.csv...Done\r\n\r\n" +
@@ -202,7 +258,7 @@ TEST_F(ConvertSelectedFilesTest, FailedSavesAreCountedAndTheRunGoesOn) {
     host.noPrompt = {true, false, true};
     host.saveAnswers = {In(tmp.Path() / "no-such-folder", "b.csv")};
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
     const std::string folder = Upper(Generic(traces));
     EXPECT_EQ(host.LastLog(),
@@ -231,7 +287,7 @@ TEST_F(ConvertSelectedFilesTest, NoPromptIsReadAnewForEveryFile) {
     host.noPrompt = {false, true, false};
     host.saveAnswers = {In(traces, "chosen-a.csv"), In(traces, "chosen-c.csv")};
 
-    ConvertSelectedFiles(host, {});
+    ConvertSelectedFiles(host, host, {});
 
     EXPECT_TRUE(fs::exists(traces / "chosen-a.csv"));
     EXPECT_TRUE(fs::exists(traces / "B.csv"));
@@ -246,7 +302,7 @@ TEST_F(ConvertSelectedFilesTest, EmptyPathEndsTheSelectionAsCompleted) {
     const std::string a = In(traces, "a.lpt");
     WriteTrace(a);
     host.selection = std::vector<std::string>{a, "", In(traces, "never.lpt")};
-    ConvertSelectedFiles(host);
+    ConvertSelectedFiles(host, host);
     EXPECT_EQ(host.LastLog().substr(host.LastLog().find("\r\n\r\n\r\n")),
               "\r\n\r\n\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
 }
@@ -262,7 +318,7 @@ TEST_F(ConvertSelectedFilesTest, AutomaticNameWithoutADotInTheFileNameStaysBesid
     WriteTrace(other, kOtherPoints);
     host.selection = std::vector<std::string>{trace, other};
 
-    ConvertSelectedFiles(host);
+    ConvertSelectedFiles(host, host);
 
     const std::string shownFolder = Upper(Generic(folder));
     EXPECT_NE(host.LastLog().find("Saving: " + shownFolder + "/TRACE.csv...Done"),
@@ -285,7 +341,7 @@ TEST_F(ConvertSelectedFilesTest, OutputThatWouldBeTheTraceItselfFailsAndLeavesTh
     for (const bool prompt : {false, true}) {
         host.noPromptAfter = !prompt;
         host.saveAnswers = {trace};
-        const ConvertSummary summary = ConvertSelectedFiles(host, {});
+        const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
         EXPECT_EQ(host.LastLog(),
                   "Loading: " + trace + "...Done\r\nSaving: " +
                       (prompt ? "X.csv" : Upper(Generic(folder)) + "/X.csv") + "...Fail!\r\n\r\n" +
@@ -310,7 +366,7 @@ TEST_F(ConvertSelectedFilesTest, LinkToTheTraceAtTheCsvNameIsReplaced) {
     fs::create_symlink("run.lpt", traces / "RUN.csv");
     host.selection = std::vector<std::string>{trace};
 
-    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
+    EXPECT_EQ(ConvertSelectedFiles(host, host, {}).errorCount, 0);
 
     EXPECT_FALSE(fs::is_symlink(traces / "RUN.csv"));
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv());
@@ -337,7 +393,7 @@ TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirst
         host.selection = std::vector<std::string>{first, second};
         host.failures.clear();
 
-        const ConvertSummary summary = ConvertSelectedFiles(host, {});
+        const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
         EXPECT_NE(host.LastLog().find("Loading: " + second + "...Done\r\nSaving: "),
                   std::string::npos);
@@ -351,9 +407,9 @@ TEST_F(ConvertSelectedFilesTest, ASecondTraceNamedOntoTheSameCsvFailsAndTheFirst
 
     // The same trace picked twice writes its own CSV again; a new run may write any of them.
     host.selection = std::vector<std::string>{first, first};
-    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
+    EXPECT_EQ(ConvertSelectedFiles(host, host, {}).errorCount, 0);
     host.selection = std::vector<std::string>{seconds[0]};
-    EXPECT_EQ(ConvertSelectedFiles(host, {}).errorCount, 0);
+    EXPECT_EQ(ConvertSelectedFiles(host, host, {}).errorCount, 0);
     EXPECT_EQ(ReadFile(In(traces, "RUN.csv")), Csv(kOtherPoints));
 }
 
@@ -367,7 +423,7 @@ TEST_F(ConvertSelectedFilesTest, ASelectionOfAnySizeIsConvertedWhole) {
     }
     host.selection = files;
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
     EXPECT_EQ(summary.filesProcessed, 300);
     EXPECT_EQ(summary.errorCount, 0);
@@ -383,7 +439,7 @@ TEST_F(ConvertSelectedFilesTest, OutputFolderTakesEveryAutomaticCsv) {
     WriteTrace(a);
     host.selection = std::vector<std::string>{a};
 
-    ConvertSelectedFiles(host, {.outputFolder = Generic(out) + "/"});
+    ConvertSelectedFiles(host, host, {.outputFolder = Generic(out) + "/"});
 
     EXPECT_NE(host.LastLog().find("Saving: " + In(out, "A.csv") + "...Done"), std::string::npos);
     EXPECT_EQ(ReadFile(In(out, "A.csv")), Csv());
@@ -408,7 +464,7 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
     host.noPrompt = {true, false};
     host.saveAnswers = {In(traces, "out\tname.csv")};
 
-    const ConvertSummary summary = ConvertSelectedFiles(host, {});
+    const ConvertSummary summary = ConvertSelectedFiles(host, host, {});
 
     const std::string folder = Generic(traces);
     EXPECT_EQ(host.LastLog(),

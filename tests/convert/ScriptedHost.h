@@ -4,14 +4,17 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CTraceData.h"
-#include "ConvertHost.h"
+#include "RunObserver.h"
+#include "RunQuestions.h"
+#include "ShownText.h"
 
 // A host for Convert runs in tests: answers every question from a script and records, in order,
-// every log text shown and every question asked.
-class ScriptedHost : public ConvertHost {
+// every question asked and every event, with the whole log as it stood after each text appended.
+class ScriptedHost : public RunQuestions, public RunObserver {
 public:
     CTraceData trace;
 
@@ -25,13 +28,23 @@ public:
     std::deque<bool> abortAnswers;
 
     // Everything that happened, in order: "show:" + log, "open", "save:" + title, "abort",
-    // "noPrompt", "loaded:" + path, "fail:" + path.
+    // "noPrompt", "loaded:" + path, "fail:" + path, "saved:" + path, "warning:" + text.
     std::vector<std::string> events;
     // Every failure reported, in order: path + ": " + reason.
     std::vector<std::string> failures;
-    // Every text shown, in order.
+    // Every step that ended, in order.
+    struct Step {
+        RunStep::Kind kind;
+        std::string path;
+        bool succeeded;
+        std::string reason;
+        int line;
+    };
+    std::vector<Step> steps;
+    // The log as it stood at the run's start and after each text appended, in order.
     std::vector<std::string> shown;
-    // When set, whether this file existed at each ShowLog, in order.
+    std::optional<ConvertSummary> ended;
+    // When set, whether this file existed at each of those, in order.
     std::optional<std::filesystem::path> watch;
     std::vector<bool> watchedExists;
 
@@ -45,11 +58,32 @@ public:
         return answer;
     }
 
-    void ShowLog(const std::string& runLog) override {
-        events.push_back("show:" + runLog);
-        shown.push_back(runLog);
-        if (watch) watchedExists.push_back(std::filesystem::exists(*watch));
+    void RunStarted() override {
+        log.clear();
+        Show();
     }
+
+    void Appended(std::string_view text) override {
+        log += text;
+        Show();
+    }
+
+    void StepEnded(const RunStep& step) override {
+        const std::string path(step.path);
+        steps.push_back({step.kind, path, step.succeeded, std::string(step.reason), step.line});
+        if (!step.succeeded) {
+            events.push_back("fail:" + path);
+            failures.push_back(path + ": " + std::string(step.reason));
+        } else {
+            events.push_back((step.kind == RunStep::Kind::Load ? "loaded:" : "saved:") + path);
+        }
+    }
+
+    void Warning(std::string_view text, std::string_view) override {
+        events.push_back("warning:" + std::string(text));
+    }
+
+    void RunEnded(const ConvertSummary& summary) override { ended = summary; }
 
     std::optional<std::vector<std::string>> AskOpenFiles() override {
         events.push_back("open");
@@ -72,12 +106,26 @@ public:
         return answer;
     }
 
-    void ReportLoaded(const std::string& path) override { events.push_back("loaded:" + path); }
+    const std::string& LastLog() const { return shown.back(); }
 
-    void ReportFailure(const std::string& path, const std::string& reason) override {
-        events.push_back("fail:" + path);
-        failures.push_back(path + ": " + reason);
+    // The log's line `line` (counted from 0), without its line break.
+    std::string Line(int line) const {
+        std::size_t from = 0;
+        for (int i = 0; i < line && from != std::string::npos; ++i) {
+            from = log.find('\n', from);
+            if (from != std::string::npos) ++from;
+        }
+        if (from == std::string::npos) return {};
+        const std::size_t end = log.find("\r\n", from);
+        return log.substr(from, end == std::string::npos ? std::string::npos : end - from);
     }
 
-    const std::string& LastLog() const { return shown.back(); }
+private:
+    void Show() {
+        events.push_back("show:" + log);
+        shown.push_back(log);
+        if (watch) watchedExists.push_back(std::filesystem::exists(*watch));
+    }
+
+    std::string log;
 };

@@ -2,18 +2,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "CAboutBox.h"
 #include "DialogUnits.h"
 #include "ModalDriver.h"
 #include "TestDialog.h"
-#include "ViewerWindow.h"
 
 using namespace ResourceIds;
 
@@ -39,8 +38,8 @@ TEST(AboutBox, FollowsItsTemplate) {
     const Row rows[] = {
         {"IDC_NAME", QStringLiteral("Quorrel"), {40, 10, 170, 8}},
         {"IDC_VERSION", QStringLiteral("Version: 1.0"), {40, 23, 151, 8}},
-        {"IDC_PURPOSE", QString::fromLatin1(CAboutBox::kPurpose), {40, 36, 151, 8}},
-        {"IDC_COPYRIGHT", QString::fromLatin1(CAboutBox::kCopyright), {39, 49, 163, 8}},
+        {"IDC_PURPOSE", QStringLiteral("Turns binary traces into CSV files."), {40, 36, 151, 8}},
+        {"IDC_COPYRIGHT", QStringLiteral("Copyright (C) 2026 Quorrel authors"), {39, 49, 163, 8}},
     };
     const QFontMetrics metrics(about.font());
     for (const Row& row : rows) {
@@ -52,7 +51,6 @@ TEST(AboutBox, FollowsItsTemplate) {
         // Our own lines must fit their controls.
         EXPECT_LE(metrics.horizontalAdvance(row.text), expected.width()) << row.name;
     }
-    EXPECT_TRUE(QString::fromLatin1(CAboutBox::kCopyright).startsWith(QStringLiteral("Copyright")));
 
     QLabel* icon = Label(about, "IDI_MAIN");
     ASSERT_NE(icon, nullptr);
@@ -147,7 +145,7 @@ TEST(WindowMenu, OffersViewTracesAndAboutAfterASeparatorAndOpensANewAboutBoxEach
     TestDialog dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ShowLog("Loading: x.lpt...Done\r\n");
+    dialog.Append("Loading: x.lpt...Done\r\n");
     QTest::mouseClick(dialog.Get(IDC_NO_PROMPT), Qt::LeftButton);
 
     const std::vector<MenuPlace> places = MenuPlaces(dialog);
@@ -177,59 +175,25 @@ TEST(WindowMenu, OffersViewTracesAndAboutAfterASeparatorAndOpensANewAboutBoxEach
     EXPECT_FALSE(dialog.NoPrompt());
 }
 
-// View Traces shows the viewer, empty, in a window of its own; every later use brings back the
-// same window, as the user left it.
-TEST(WindowMenu, ViewTracesOpensOneViewerAndReusesIt) {
+// View Traces asks for the viewer as it is, with no trace, from every place the window's menu
+// opens; the run and the window stay as they were.
+TEST(WindowMenu, ViewTracesAsksForTheViewer) {
     TestDialog dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QSignalSpy requests(&dialog, &CConverterDialog::viewRequested);
 
-    ViewerWindow* first = nullptr;
     for (const MenuPlace& place : MenuPlaces(dialog)) {
         ModalDriver driver;
         driver.Expect(QStringLiteral("window menu"), IsMenu,
                       ChooseWindowItem(place.ownItems, IDM_VIEW_TRACES));
         OpenContextMenu(place.target, place.reason);
         EXPECT_TRUE(driver.Problems().isEmpty()) << driver.Problems().join('\n').toStdString();
-
-        const QList<ViewerWindow*> viewers = dialog.findChildren<ViewerWindow*>();
-        ASSERT_EQ(viewers.size(), 1);
-        ViewerWindow* viewer = viewers.front();
-        if (first == nullptr) {
-            first = viewer;
-            EXPECT_TRUE(viewer->isWindow());
-            EXPECT_EQ(viewer->TraceCount(), 0);
-            EXPECT_EQ(viewer->windowTitle(), QString::fromLatin1(ViewerWindow::kTitle));
-        }
-        EXPECT_EQ(viewer, first);
-        EXPECT_TRUE(viewer->isVisible());
-        viewer->close();  // the next use shows it again
+        ASSERT_EQ(requests.count(), 1);
+        EXPECT_EQ(requests.takeFirst().at(0).toStringList(), QStringList());
     }
     EXPECT_FALSE(dialog.IsConverting());
     EXPECT_TRUE(dialog.isVisible());
-}
-
-// Pictures for people to look at: ui-main.png and ui-about.png in the build folder.
-TEST(Pictures, MainDialogAndAboutBoxAreWrittenAsPng) {
-    TestDialog dialog;
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    dialog.ShowLog(
-        "Loading: /home/user/traces/run1.lpt...Done\r\nSaving: /HOME/USER/TRACES/RUN1.csv..."
-        "Done\r\n\r\n\r\n1 file(s) processed with 0 error(s). Operation Completed.\r\n");
-    CAboutBox about(&dialog);
-    about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
-
-    const QDir folder(QStringLiteral(QUORREL_PICTURES_DIR));
-    for (auto [widget, name] :
-         {std::pair<QWidget*, const char*>{&dialog, "ui-main.png"}, {&about, "ui-about.png"}}) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        QFile::remove(path);
-        const QImage image = widget->grab().toImage();
-        ASSERT_TRUE(image.save(path)) << name;
-        EXPECT_EQ(QImage(path).size(), image.size());
-    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -28,8 +29,6 @@
 #include "TempDir.h"
 #include "TestDialog.h"
 #include "TraceBuilder.h"
-#include "TraceChartView.h"
-#include "ViewerWindow.h"
 
 using namespace ResourceIds;
 namespace fs = std::filesystem;
@@ -324,7 +323,7 @@ TEST_F(ConvertRunTest, DroppedTracesRunAsTheSelection) {
     EXPECT_TRUE(drop.isAccepted());
     ASSERT_TRUE(dialog.WaitForRunEnd());
 
-    EXPECT_EQ(dialog.script.openAsked, 1);
+    EXPECT_EQ(dialog.script.openAsked, 0);  // the drop is the selection
     const std::string expected = "Loading: " + folder +
                                  "/run1.lpt...Done\r\nSaving: " + Upper(folder) +
                                  "/RUN1.csv...Done\r\n\r\nLoading: " + folder +
@@ -387,7 +386,7 @@ TEST_F(ConvertRunTest, DropWithoutTracesChangesNothing) {
     const fs::path empty = dir.Path() / "empty";
     fs::create_directories(empty / "sub.lpt");
     WriteBytes((empty / "notes.txt").string(), {'h', 'i'});
-    dialog.ShowLog("Loading: earlier.lpt...Done\r\n");
+    dialog.Append("Loading: earlier.lpt...Done\r\n");
     const QString before = dialog.LogText();
 
     QMimeData data;
@@ -636,10 +635,10 @@ TEST_F(ConvertRunTest, FailedLinesAreColouredAndCopiedWithTheirReasons) {
     EXPECT_EQ(QApplication::clipboard()->text(), Shown(expected));
 }
 
-// A double-click on the line of a load that succeeded opens that trace in the viewer, the file
-// the run read even where the log shows its name escaped, during the run as after it. Other
-// lines open nothing.
-TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
+// A double-click on the line of a load that succeeded asks for that trace to be viewed, the
+// file the run read even where the log shows its name escaped, during the run as after it.
+// Other lines ask for nothing.
+TEST_F(ConvertRunTest, DoubleClickOnALoadedLineAsksToViewThatTrace) {
 #ifdef _WIN32
     const std::string odd = dir / "odd name.lpt";
 #else
@@ -649,10 +648,11 @@ TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
     const std::string slow = dir / "run2.LPT";
     dialog.script.open = std::vector<std::string>{odd, dir / "BAD.LPT", slow};
     Gate& gate = dialog.script.slowLoads[slow];
-    const auto viewers = [this] { return dialog.findChildren<ViewerWindow*>(); };
+    QSignalSpy requests(&dialog, &CConverterDialog::viewRequested);
     const auto doubleClick = [this](int line) {
         QTest::mouseDClick(Log()->viewport(), Qt::LeftButton, Qt::NoModifier, PointOnLine(line));
     };
+    const auto requested = [&requests] { return requests.takeFirst().at(0).toStringList(); };
 
     ClickConvertAndGoOn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return gate.Reached(); }, kRunTimeoutMs));
@@ -663,17 +663,12 @@ TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
               Q("Loading: " + (dir / "BAD.LPT") + "...Fail!"));
     for (int line : {1, 2, 3, 4, 5}) {
         doubleClick(line);
-        EXPECT_TRUE(viewers().isEmpty()) << line;
+        EXPECT_EQ(requests.count(), 0) << line;
     }
     doubleClick(0);
-    ASSERT_EQ(viewers().size(), 1);
-    ViewerWindow* viewer = viewers().front();
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requested(), QStringList{Q(odd)});
     EXPECT_TRUE(dialog.IsConverting());
-    EXPECT_TRUE(viewer->isVisible());
-    ASSERT_EQ(viewer->TraceCount(), 1);
-    EXPECT_EQ(viewer->TracePath(0), Q(odd));
-    EXPECT_EQ(viewer->TracePoints(0).size(), 5u);
-    EXPECT_EQ(viewer->Chart()->TraceCount(), 1);
 #ifndef _WIN32
     EXPECT_TRUE(dialog.ControlText().startsWith(Q("Loading: " + folder + "/odd\\x01name.lpt")));
 #endif
@@ -681,15 +676,13 @@ TEST_F(ConvertRunTest, DoubleClickOnALoadedLineOpensThatTraceInTheViewer) {
     gate.Open();
     ASSERT_TRUE(dialog.WaitForRunEnd());
     doubleClick(6);  // run2's save
-    EXPECT_EQ(viewer->TraceCount(), 1);
+    EXPECT_EQ(requests.count(), 0);
     doubleClick(5);
-    EXPECT_EQ(viewers(), QList<ViewerWindow*>{viewer});
-    ASSERT_EQ(viewer->TraceCount(), 2);
-    EXPECT_EQ(viewer->TracePath(1), Q(slow));
-    EXPECT_EQ(viewer->TracePoints(1).size(), 4u);
-    // A trace the viewer shows already is only brought to the front.
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requested(), QStringList{Q(slow)});
     doubleClick(0);
-    EXPECT_EQ(viewer->TraceCount(), 2);
+    ASSERT_EQ(requests.count(), 1);
+    EXPECT_EQ(requested(), QStringList{Q(odd)});
 }
 
 // The application may quit under a run: the window goes at once, its run ends after the step it

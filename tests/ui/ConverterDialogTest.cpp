@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "DialogUnits.h"
+#include "MinimizedIcon.h"
 #include "TestDialog.h"
 
 using namespace ResourceIds;
@@ -152,7 +153,7 @@ TEST_F(MainDialogTest, ResizedWindowGrowsTheLogAndKeepsTheControlsToTheirEdges) 
     // Maximised, a 600-line log shows many more lines than at the opening size.
     std::string runLog;
     for (int i = 0; i < 600; ++i) runLog += "Loading: /data/run" + std::to_string(i) + ".lpt\r\n";
-    dialog.ShowLog(runLog);
+    dialog.Append(runLog);
     dialog.FlushLog();
     const auto linesInView = [&] {
         return Log()->viewport()->height() / Log()->fontMetrics().lineSpacing();
@@ -229,14 +230,13 @@ TEST_F(MainDialogTest, CheckBoxTogglesNoPromptOnEveryClick) {
     EXPECT_TRUE(box->isChecked());
 }
 
-TEST_F(MainDialogTest, LogAppendsWhatTheRunAddedAndReplacesAnythingElse) {
+TEST_F(MainDialogTest, LogAppendsWhatTheRunAppendsAndANewRunStartsItAfresh) {
     std::string runLog;
-    dialog.ShowLog(runLog);
     for (int i = 0; i < 300; ++i) {
-        runLog += "Loading: /data/run" + std::to_string(i) + ".lpt";
-        dialog.ShowLog(runLog);
-        runLog += "...Done\r\n";
-        dialog.ShowLog(runLog);
+        const std::string loading = "Loading: /data/run" + std::to_string(i) + ".lpt";
+        dialog.Append(loading);
+        dialog.Append("...Done\r\n");
+        runLog += loading + "...Done\r\n";
     }
     EXPECT_EQ(dialog.LogText(), Shown(runLog));
     // The newest line stays in view; a view that the user moved elsewhere stays there.
@@ -245,19 +245,18 @@ TEST_F(MainDialogTest, LogAppendsWhatTheRunAddedAndReplacesAnythingElse) {
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(bar->maximum() / 2);
     const int userPosition = bar->value();
-    runLog += "\r\n300 file(s) processed with 0 error(s). Operation Completed.\r\n";
-    dialog.ShowLog(runLog);
-    EXPECT_EQ(bar->value(), userPosition);
+    const std::string summary =
+        "\r\n300 file(s) processed with 0 error(s). Operation Completed.\r\n";
+    dialog.Append(summary);
+    runLog += summary;
     EXPECT_EQ(dialog.LogText(), Shown(runLog));
+    EXPECT_EQ(bar->value(), userPosition);
 
-    // A text that does not continue the shown one replaces it, even when longer.
-    const std::string other(runLog.size() + 10, 'x');
-    dialog.ShowLog(other);
-    EXPECT_EQ(dialog.LogText(), Shown(other));
-    dialog.ShowLog("0 file(s) processed. Operation Aborted!\r\n");
-    EXPECT_EQ(dialog.LogText(), QStringLiteral("0 file(s) processed. Operation Aborted!\n"));
-    dialog.ShowLog("");
+    // A new run's text replaces the last run's.
+    dialog.Log()->Clear();
     EXPECT_TRUE(dialog.LogText().isEmpty());
+    dialog.Append("0 file(s) processed. Operation Aborted!\r\n");
+    EXPECT_EQ(dialog.LogText(), QStringLiteral("0 file(s) processed. Operation Aborted!\n"));
 }
 
 TEST(MinimizedIcon, IsCentredByTheFormulaTruncatingTowardZero) {
@@ -267,7 +266,7 @@ TEST(MinimizedIcon, IsCentredByTheFormulaTruncatingTowardZero) {
     };
     for (const Case& c : {Case{{100, 50}, {32, 32}, {34, 9}}, Case{{33, 33}, {32, 32}, {1, 1}},
                           Case{{31, 31}, {32, 32}, {0, 0}}, Case{{10, 0}, {32, 32}, {-10, -15}}}) {
-        EXPECT_EQ(CConverterDialog::MinimizedIconOrigin(c.client, c.icon), c.origin);
+        EXPECT_EQ(MinimizedIcon::Origin(c.client, c.icon), c.origin);
     }
 }
 
@@ -285,9 +284,8 @@ TEST(MinimizedIcon, MinimisedDialogPaintsTheIconCentred) {
     expected.fill(dialog.palette().window().color());
     {
         QPainter painter(&expected);
-        painter.drawPixmap(
-            CConverterDialog::MinimizedIconOrigin(dialog.rect().size(), QSize(side, side)),
-            dialog.Icon().pixmap(QSize(side, side)));
+        painter.drawPixmap(MinimizedIcon::Origin(dialog.rect().size(), QSize(side, side)),
+                           dialog.Icon().pixmap(QSize(side, side)));
     }
     EXPECT_EQ(painted, expected);
 }

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "CConverterDialog.h"
-#include "DialogRunHost.h"
 #include "ResourceIds.h"
+#include "RunDialogs.h"
+#include "RunLogView.h"
 
 // Generous limits: CI runs the suites on a loaded two-core machine.
 constexpr int kRunTimeoutMs = 60000;
@@ -67,15 +68,14 @@ struct RunScript {
     std::vector<std::string> saveTitles;
 };
 
-class ScriptedRunHost : public DialogRunHost {
+class ScriptedRunDialogs : public RunDialogs {
 public:
-    ScriptedRunHost(CConverterDialog& dialog, RunScript& script)
-        : DialogRunHost(dialog), script_(script) {}
+    ScriptedRunDialogs(QWidget& owner, RunScript& script) : RunDialogs(owner), script_(script) {}
 
     std::optional<std::vector<std::string>> AskOpenFiles() override {
         ++script_.openAsked;
         if (script_.open) return *script_.open;
-        return DialogRunHost::AskOpenFiles();
+        return RunDialogs::AskOpenFiles();
     }
     std::optional<std::string> AskSaveFile(const std::string& title) override {
         script_.saveTitles.push_back(title);
@@ -84,60 +84,58 @@ public:
             script_.saves.pop_front();
             return answer;
         }
-        return DialogRunHost::AskSaveFile(title);
-    }
-    void ShowLog(const std::string& runLog) override {
-        DialogRunHost::ShowLog(runLog);
-        loading_.clear();
-        const std::size_t at = runLog.rfind("Loading: ");
-        if (at != std::string::npos && runLog.find('\n', at) == std::string::npos) {
-            loading_ = runLog.substr(at + 9);
-        }
-    }
-    // The run takes the trace right before it loads; a slow load waits there.
-    CTraceData& Trace() override {
-        const auto slow = script_.slowLoads.find(loading_);
-        loading_.clear();
-        if (slow != script_.slowLoads.end()) slow->second.Pass();
-        return DialogRunHost::Trace();
+        return RunDialogs::AskSaveFile(title);
     }
 
 protected:
     int ExecModal(QDialog& box) override {
         if (script_.modal) return script_.modal(box);
-        return DialogRunHost::ExecModal(box);
+        return RunDialogs::ExecModal(box);
     }
 
 private:
     RunScript& script_;
-    std::string loading_;  // the trace whose load comes next
 };
 
-// The main dialog with a scripted host; shown, not run modally, so a test drives it directly.
+// The main dialog with scripted run dialogs; shown, not run modally, so a test drives it
+// directly.
 class TestDialog : public CConverterDialog {
 public:
-    ~TestDialog() override { StopRun(); }  // the run's host uses `script`
+    TestDialog() {
+        // On the run's thread, right after a load's "Loading: " text was appended and queued
+        // for the window: a slow load waits there.
+        QObject::connect(
+            &Runner(), &ConvertRunner::appended, &Runner(),
+            [this](const QString& text) {
+                for (auto& [path, gate] : script.slowLoads) {
+                    if (text == QString::fromStdString("Loading: " + path)) gate.Pass();
+                }
+            },
+            Qt::DirectConnection);
+    }
+    ~TestDialog() override { StopRun(); }  // the run's dialogs use `script`
 
     RunScript script;
 
     QWidget* Get(int id) const { return Control(id); }
+    RunLogView* Log() const { return static_cast<RunLogView*>(Control(ResourceIds::IDC_LOG)); }
     // What the log control holds right now.
-    QString ControlText() const {
-        return static_cast<QPlainTextEdit*>(Control(ResourceIds::IDC_LOG))->toPlainText();
-    }
-    // What it holds once all that was shown has gone into it.
+    QString ControlText() const { return Log()->toPlainText(); }
+    // What it holds once all that was appended has gone into it.
     QString LogText() {
         FlushLog();
         return ControlText();
     }
+    // Appends `runText` to the log as a run does.
+    void Append(const std::string& runText) { Log()->Append(QString::fromStdString(runText)); }
     // Handles events until the run has ended.
     [[nodiscard]] bool WaitForRunEnd() {
         return QTest::qWaitFor([this] { return !IsConverting(); }, kRunTimeoutMs);
     }
 
 protected:
-    std::unique_ptr<DialogRunHost> CreateRunHost() override {
-        return std::make_unique<ScriptedRunHost>(*this, script);
+    std::unique_ptr<RunDialogs> CreateRunDialogs() override {
+        return std::make_unique<ScriptedRunDialogs>(*this, script);
     }
 };
 

@@ -1,0 +1,31 @@
+#include "DroppedTraces.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "LocalText.h"
+#include "TraceFolder.h"
+
+std::vector<std::string> DroppedTraces::Of(const QMimeData* data) {
+    std::vector<std::string> traces;
+    if (data == nullptr || !data->hasUrls()) return traces;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            std::vector<std::string> inside;
+            std::string error;
+            TraceFolder::Add(LocalText::ToBytes(path), inside, error);
+            for (const std::string& trace : inside) {
+                traces.push_back(
+                    LocalText::ToBytes(QDir::toNativeSeparators(LocalText::ToQt(trace))));
+            }
+        } else if (info.isFile() && TraceFolder::IsTraceName(LocalText::ToBytes(path))) {
+            traces.push_back(LocalText::ToBytes(QDir::toNativeSeparators(path)));
+        }
+    }
+    return traces;
+}

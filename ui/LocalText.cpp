@@ -1,0 +1,12 @@
+#include "LocalText.h"
+
+#include <QByteArray>
+#include <QFile>
+
+QString LocalText::ToQt(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string LocalText::ToBytes(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
