@@ -1,5 +1,6 @@
 // Work done ahead on threads and taken in order: the order, the bound on what is held ahead, and
-// the end of the work ahead.
+// the end of the work ahead. (Here rather than beside the core's other tests: threads leave heaps
+// of their own in a process, which the core's tests under an address-space limit must not meet.)
 
 #include "OrderedWork.h"
 
