@@ -64,12 +64,21 @@ public:
     OrderedWork(const OrderedWork&) = delete;
     OrderedWork& operator=(const OrderedWork&) = delete;
 
-    // The result of the next item in the list's order, waiting until it is made; nothing when no
-    // work goes on ahead (no worker could be started, or Stop was called): the caller then does
-    // the item itself. Either way the next call is about the item after it.
+    // The result of the next item in the list's order, waiting while a worker is on it; nothing
+    // when no worker has started it (none could be started, Stop was called, or the workers are
+    // behind): the caller then does the item itself, and no worker will. Either way the next call
+    // is about the item after it.
     std::optional<Result> Take() {
         std::unique_lock lock(mutex_);
         const std::size_t index = taken_++;
+        if (next_ <= index) {
+            // Not started: the caller's own. Waiting for a worker to be scheduled would cost more
+            // than a small item's work.
+            next_ = index + 1;
+            lock.unlock();
+            room_.notify_all();
+            return std::nullopt;
+        }
         made_.wait(lock, [&] { return stopped_ || results_.count(index) != 0; });
         const auto found = results_.find(index);
         if (found == results_.end()) return std::nullopt;

@@ -49,10 +49,15 @@ TEST(OrderedWorkTest, ResultsComeInOrderAndNoWorkerRunsMoreThanTheWindowAhead) {
             for (std::size_t i = 0; i < kCount; ++i) {
                 ++taken;
                 const std::optional<std::size_t> result = work.Take();
-                ASSERT_TRUE(result);
+                if (!result) {  // no worker had started it: the caller's own
+                    std::lock_guard lock(mutex);
+                    made.insert(i);
+                    continue;
+                }
                 EXPECT_EQ(*result, i * 10);
             }
             EXPECT_LT(furthest.load(), static_cast<long long>(window));
+            // Each item made once, by a worker or by the caller.
             EXPECT_EQ(made.size(), kCount);
             EXPECT_EQ(std::set<std::size_t>(made.begin(), made.end()).size(), kCount);
         }
@@ -75,16 +80,11 @@ TEST(OrderedWorkTest, AResultThatGivesUpEndsTheWorkAheadAndTheCallerDoesTheRest)
     for (std::size_t i = 0; i < kCount; ++i) results.push_back(work.Take());
 
     // What was made before the item that gave up may come; that item and all after it do not.
-    bool ended = false;
     for (std::size_t i = 0; i < kCount; ++i) {
-        if (!results[i]) ended = true;
-        if (ended) {
-            EXPECT_FALSE(results[i]) << i;
-        } else {
-            EXPECT_EQ(results[i], i);
-        }
         if (i >= kGivesUp) {
             EXPECT_FALSE(results[i]) << i;
+        } else if (results[i]) {
+            EXPECT_EQ(*results[i], i);
         }
     }
     // Nothing was started far beyond the item that gave up.
