@@ -19,7 +19,7 @@ class PreparedTraces {
 public:
     struct Trace {
         bool ready = false;        // false: the run loads this file itself
-        bool outOfMemory = false;  // memory ran out while the worker was on it
+        bool outOfMemory = false;  // memory ran short: the work ahead ends there
         std::string current;       // the path as the reader left it (upper-cased)
         std::string path;          // the file that was read, as FileLookup resolved it
         FileStamp stamp;           // that file's stamp before and after it was read
@@ -27,11 +27,13 @@ public:
         std::string csv;  // CsvText::Format(points)
     };
 
-    // Starts up to `workers` threads over `paths`, the run's selection in its order.
+    // Starts up to `workers` threads over `paths`, the run's selection in its order, which must
+    // outlast this.
     PreparedTraces(const std::vector<std::string>& paths, unsigned workers);
 
     // The work done ahead for the file at `index` of the selection, taken in increasing order;
-    // the files passed over are let go. Nothing when no work goes on ahead.
+    // the files passed over are let go. Nothing when no work goes on ahead or no worker had
+    // started the file: the run then loads it itself, and no worker will.
     std::optional<Trace> Take(std::size_t index);
 
     // True when `trace` is what loading the file at `path` (as FileLookup resolves the selected
