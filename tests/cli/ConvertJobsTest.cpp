@@ -93,8 +93,8 @@ std::vector<std::string> MakeBatch(const fs::path& root) {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    WriteTrace(batch / "Dup.lpt", Points(32000, 2));    // DUP.csv: the earlier one, and slow
-    WriteTrace(batch / "dup.LPT", Points(16, 3));       // DUP.csv too: must fail
+    WriteTrace(batch / "dup.lpt", Points(32000, 2));    // DUP.csv: the earlier one, and slow
+    WriteTrace(batch / "dup.lpt2", Points(16, 3));      // DUP.csv too, named later: must fail
     WriteTrace(batch / "a.lpt.lpt", Points(32000, 4));  // saved as A.LPT.csv ...
     WriteTrace(batch / "A.LPT.csv", Points(16, 5));     // ... over this trace, loaded after it
 #ifndef _WIN32
@@ -102,6 +102,7 @@ std::vector<std::string> MakeBatch(const fs::path& root) {
 #endif
     return {"BATCH",
             "batch/no-extension.dat",  // the reader's "Please specify a filename"
+            "batch/dup.lpt2",
             "batch/a.lpt.lpt",
             "batch/A.LPT.csv",
             "batch/RUN13.LPT",  // run13.lpt, typed in another case
