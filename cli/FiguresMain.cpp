@@ -24,6 +24,7 @@
 namespace {
 
 constexpr char kProgram[] = "quorrel-figures";
+constexpr char kNoMemory[] = "not enough memory";
 
 // The report of a trace that could not be read: its reason, and what was asked for, with none of
 // the figures.
@@ -93,6 +94,8 @@ int Run(int argc, char** argv) {
                 if (reason.empty()) reason = message;
                 if (reason.empty()) reason = "the file cannot be read as a trace";
                 figured.read = false;
+                // Memory that ran short on a worker is tried again on the main thread.
+                figured.outOfMemory = !unexaminable && reason == kNoMemory;
                 figured.reason = std::move(reason);
                 return figured;
             }
@@ -113,7 +116,7 @@ int Run(int argc, char** argv) {
         const std::string& file = files[index];
         try {
             if (!figured.read) {
-                notRead(file, figured.outOfMemory ? "not enough memory" : figured.reason);
+                notRead(file, figured.outOfMemory ? kNoMemory : figured.reason);
                 return;
             }
             if (figured.report.error) {
@@ -122,12 +125,12 @@ int Run(int argc, char** argv) {
             }
             writer.Add(file, figured.report, true);
         } catch (const std::bad_alloc&) {
-            notRead(file, "not enough memory");
+            notRead(file, kNoMemory);
         }
     };
     // Memory that runs short on a worker ends the work ahead: the traces from there on are
-    // figured one at a time, as with one thread.
-    // Room for one trace's work: its arrays, points and figures, and a worker's stack.
+    // figured one at a time, as with one thread. Each worker starts only with room for one
+    // trace's work: its arrays, points and figures, and its stack.
     constexpr std::size_t kTraceRoom = std::size_t{4} << 20;
     ForEachInOrder(
         files.size(), line.jobs, figure, write,

@@ -165,14 +165,36 @@ TEST(ConvertJobsTest, AnyNumberOfThreadsGivesTheSameLogMessagesFilesAndExitStatu
     }
 }
 
+TEST(ConvertJobsTest, FiguresGiveTheSameReportInTheSameOrderOnAnyNumberOfThreads) {
+    TempDir dir;
+    std::vector<std::string> args = MakeBatch(dir.Path());
+    args.insert(args.begin(), {"--format", "json", "--jobs", ""});
+    const auto run = [&](const char* jobs) {
+        args[3] = jobs;
+        return ProgramRun::Run(QUORREL_FIGURES_PROGRAM, dir.Path(), args);
+    };
+    const ProgramRun::Result one = run("1");
+    EXPECT_EQ(one.exitCode, 1);
+    EXPECT_NE(one.err.find("quorrel-figures: batch/bad-header.lpt: "), std::string::npos);
+    for (const char* jobs : {"2", "8", "8"}) {
+        SCOPED_TRACE(jobs);
+        const ProgramRun::Result many = run(jobs);
+        EXPECT_EQ(many.exitCode, one.exitCode);
+        EXPECT_EQ(many.out, one.out);
+        EXPECT_EQ(many.err, one.err);
+    }
+}
+
 TEST(ConvertJobsTest, JobsMustBeAWholeNumberOfThreads) {
     TempDir dir;
     for (const char* value : {"0", "-1", "x", "", "1.5", "257"}) {
-        const ProgramRun::Result r =
-            ProgramRun::Run(QUORREL_CONVERT_PROGRAM, dir.Path(), {"--jobs", value, "a.lpt"});
-        EXPECT_EQ(r.exitCode, 2) << value;
-        EXPECT_EQ(r.err.rfind("quorrel-convert: --jobs '" + std::string(value) + "': ", 0), 0u)
-            << r.err;
+        for (const char* program : {QUORREL_CONVERT_PROGRAM, QUORREL_FIGURES_PROGRAM}) {
+            const ProgramRun::Result r =
+                ProgramRun::Run(program, dir.Path(), {"--jobs", value, "a.lpt"});
+            EXPECT_EQ(r.exitCode, 2) << value;
+            EXPECT_NE(r.err.find(": --jobs '" + std::string(value) + "': "), std::string::npos)
+                << r.err;
+        }
     }
 }
 
