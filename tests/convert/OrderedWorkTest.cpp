@@ -132,6 +132,13 @@ TEST(OrderedWorkTest, ForEachInOrderUsesEveryResultInOrderAndRemakesWhatGaveUpOn
 }
 
 TEST(OrderedWorkTest, NoWorkerStartsWhereTheAddressSpaceHasNoRoom) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a request it cannot serve";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process on a request it cannot serve";
+#endif
+#endif
     // Room for each worker beyond anything a process can have: the caller does every item.
     const std::size_t huge = std::size_t{1} << 60;
     OrderedWork<int> work(
