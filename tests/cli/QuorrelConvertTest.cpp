@@ -214,7 +214,8 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
 TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH...\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH...\n", 0),
+              0u);
     EXPECT_EQ(help.err, "");
 
     const Result version = Run({"--version"});
