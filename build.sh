@@ -3,7 +3,7 @@
 #   ./build.sh run          install what is missing, build a Release, start quorrel
 #   ./build.sh test         install what is missing, build a Release, run every test
 #   ./build.sh sanitize     the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
-#   ./build.sh fuzz [SECS]  build the libFuzzer targets (reader, mask) and run each (default 60 s)
+#   ./build.sh fuzz [SECS]  build the libFuzzer targets and run each for SECS s (default 60)
 #   ./build.sh bench        build and run the benchmarks
 #   ./build.sh package      build a Release and its Debian package (build/release/quorrel_*.deb)
 #   ./build.sh windows      cross-build the Qt-free programs for Windows, test them under Wine, and
@@ -41,10 +41,12 @@ case "${1:-}" in
     install_missing
     CC=clang CXX=clang++ build build/fuzz -DQUORREL_BUILD_FUZZ=ON -DQUORREL_BUILD_UI=OFF \
       -DQUORREL_BUILD_TESTS=OFF -DQUORREL_BUILD_BENCH=OFF
-    build/fuzz/fuzz/quorrel_fuzz_reader -max_total_time="${2:-60}" -rss_limit_mb=512 \
-      build/fuzz/fuzz/corpus
-    build/fuzz/fuzz/quorrel_fuzz_mask -max_total_time="${2:-60}" -rss_limit_mb=512 \
-      build/fuzz/fuzz/mask-corpus
+    # Every target that fuzz/CMakeLists.txt registers, each for SECS seconds.
+    while read -r target corpus; do
+      echo "== $target"
+      "build/fuzz/fuzz/$target" -max_total_time="${2:-60}" -rss_limit_mb=512 \
+        "build/fuzz/fuzz/$corpus" </dev/null
+    done <build/fuzz/fuzz/targets.txt
     ;;
   bench)
     install_missing

@@ -12,7 +12,9 @@ public:
 
     // `report`, computed from the trace as measured at `carrierHz`, as its figures are when every
     // level is first shifted by ShiftDb: spot levels and integrated noise rise by the shift,
-    // phase and residual FM scale by toHz / carrierHz, and the time jitter is taken at toHz.
+    // phase and residual FM scale by toHz / carrierHz, and the time jitter is taken at toHz
+    // (which leaves it as it was at carrierHz). A figure so scaled beyond a double's range is
+    // not given, and the band's error names it as the figures name theirs.
     // Exact: no level is rounded to the trace's thousandths of a dB on the way.
     static void Apply(TraceReport& report, double carrierHz, double toHz);
 };

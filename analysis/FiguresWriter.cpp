@@ -72,8 +72,9 @@ const char* const kCsvHeading =
 
 }  // namespace
 
-FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns)
-    : format_(format), out_(out), spotColumns_(std::move(spotColumns)) {
+FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<double> spotColumns,
+                             FiguresExtras extras)
+    : format_(format), out_(out), spotColumns_(std::move(spotColumns)), extras_(std::move(extras)) {
     if (format_ != FiguresFormat::Csv) return;
     std::string heading = kCsvHeading;
     for (double offset : spotColumns_) {
@@ -82,7 +83,13 @@ FiguresWriter::FiguresWriter(FiguresFormat format, std::FILE* out, std::vector<d
             std::to_chars(text, text + sizeof text, offset, std::chars_format::fixed);
         heading.append(",L_").append(text, result.ptr).append("_hz");
     }
-    heading += ",error\n";
+    // The columns of spurs and masks follow the error, so that every other column keeps its place.
+    heading += ",error";
+    if (extras_.spurs) heading += ",spur_count";
+    if (extras_.maskFile) {
+        heading += ",mask_pass,mask_worst_margin_db,mask_worst_offset_hz,mask_points_over";
+    }
+    heading += '\n';
     Write(heading);
 }
 
@@ -102,20 +109,27 @@ std::string FiguresWriter::Number(double value) {
 }
 
 void FiguresWriter::Add(const std::string& file, const TraceReport& report, bool loaded) {
+    TraceAnalysis analysis;
+    analysis.report = report;
+    Add(file, analysis, loaded);
+}
+
+void FiguresWriter::Add(const std::string& file, const TraceAnalysis& analysis, bool loaded) {
     switch (format_) {
         case FiguresFormat::Table:
-            AddTable(file, report, loaded);
+            AddTable(file, analysis, loaded);
             break;
         case FiguresFormat::Csv:
-            AddCsv(file, report, loaded);
+            AddCsv(file, analysis, loaded);
             break;
         case FiguresFormat::Json:
-            AddJson(file, report, loaded);
+            AddJson(file, analysis, loaded);
             break;
     }
 }
 
-void FiguresWriter::AddTable(const std::string& file, const TraceReport& report, bool loaded) {
+void FiguresWriter::AddTable(const std::string& file, const TraceAnalysis& analysis, bool loaded) {
+    const TraceReport& report = analysis.report;
     // The name as the run log shows it, control characters escaped, for the terminal's sake.
     std::string head = first_ ? "" : "\n";
     head.append(ShownText::Of(file)).append("\n");
@@ -130,6 +144,9 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
         head += ", from " + Number(*report.firstHz) + " Hz to " + Number(*report.lastHz) + " Hz";
     }
     head += '\n';
+    if (extras_.normalizedToHz) {
+        head += "  levels normalised to a carrier of " + Number(*extras_.normalizedToHz) + " Hz\n";
+    }
     if (report.error) head += "  no figures: " + *report.error + "\n";
     Write(head);
     if (report.error) return;
@@ -155,9 +172,35 @@ void FiguresWriter::AddTable(const std::string& file, const TraceReport& report,
         rows.push_back(std::move(row));
     }
     Write(Grid(rows, 7));
+
+    if (analysis.spurs) {
+        if (analysis.spurs->empty()) {
+            Write("  spurs: none\n");
+        } else {
+            std::vector<std::vector<std::string>> spurRows = {
+                {"spur at (Hz)", "L (dBc/Hz)", "above floor (dB)", "power (dBc)"}};
+            for (const Spur& spur : *analysis.spurs) {
+                spurRows.push_back({Number(spur.offsetHz), Number(spur.dbcHz),
+                                    Number(spur.aboveFloorDb),
+                                    spur.powerDbc ? Number(*spur.powerDbc) : "-"});
+            }
+            Write(Grid(spurRows, 4));
+        }
+    }
+    if (analysis.mask) {
+        const MaskVerdict& verdict = *analysis.mask;
+        std::string line = "  mask: pass\n";
+        if (!verdict.pass) {
+            line = "  mask: FAIL (worst " + Number(*verdict.worstMarginDb) + " dB at " +
+                   Number(*verdict.worstOffsetHz) + " Hz, " + std::to_string(verdict.pointsOver) +
+                   (verdict.pointsOver == 1 ? " point over)\n" : " points over)\n");
+        }
+        Write(line);
+    }
 }
 
-void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, bool loaded) {
+void FiguresWriter::AddCsv(const std::string& file, const TraceAnalysis& analysis, bool loaded) {
+    const TraceReport& report = analysis.report;
     // The cells every row of the trace shares: the file (its control characters escaped, as the
     // table shows it) and its range before the band, the levels at the spot columns (asked for in
     // that order) after it; last, why figures are missing.
@@ -170,9 +213,25 @@ void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, b
     for (std::size_t i = 0; i < spotColumns_.size(); ++i) {
         AppendCell(spots, i < report.spot.size() ? report.spot[i].dbcHz : std::nullopt);
     }
-    const auto appendReason = [](std::string& to, const std::optional<std::string>& error) {
+    // After the reason, the cells of spurs and mask, the same on each row of the trace.
+    std::string extras;
+    if (extras_.spurs) {
+        extras += ',';
+        if (analysis.spurs) extras += std::to_string(analysis.spurs->size());
+    }
+    if (extras_.maskFile) {
+        const std::optional<MaskVerdict>& verdict = analysis.mask;
+        extras += ',';
+        if (verdict) extras += verdict->pass ? "pass" : "fail";
+        AppendCell(extras, verdict ? verdict->worstMarginDb : std::nullopt);
+        AppendCell(extras, verdict ? verdict->worstOffsetHz : std::nullopt);
+        extras += ',';
+        if (verdict) extras += std::to_string(verdict->pointsOver);
+    }
+    const auto appendReason = [&extras](std::string& to, const std::optional<std::string>& error) {
         to += ',';
         if (error) to += CsvField(ShownText::Of(*error));
+        to += extras;
         to += '\n';
     };
 
@@ -195,7 +254,8 @@ void FiguresWriter::AddCsv(const std::string& file, const TraceReport& report, b
     Write(lines);
 }
 
-void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, bool loaded) {
+void FiguresWriter::AddJson(const std::string& file, const TraceAnalysis& analysis, bool loaded) {
+    const TraceReport& report = analysis.report;
     Json trace = {{"file", file},
                   {"points", loaded ? Json(report.points) : Json(nullptr)},
                   {"first_hz", JsonNumber(report.firstHz)},
@@ -216,6 +276,25 @@ void FiguresWriter::AddJson(const std::string& file, const TraceReport& report, 
                                   {"jitter_s", JsonNumber(band.jitterS)},
                                   {"residual_fm_hz", JsonNumber(band.residualFmHz)},
                                   {"error", JsonText(band.error)}});
+    }
+    if (extras_.normalizedToHz) trace["normalized_to_hz"] = *extras_.normalizedToHz;
+    if (extras_.spurs) {
+        trace["spurs"] = analysis.spurs ? Json::array() : Json(nullptr);
+        for (const Spur& spur : analysis.spurs.value_or(std::vector<Spur>{})) {
+            trace["spurs"].push_back({{"offset_hz", spur.offsetHz},
+                                      {"dbc_hz", spur.dbcHz},
+                                      {"above_floor_db", spur.aboveFloorDb},
+                                      {"power_dbc", JsonNumber(spur.powerDbc)}});
+        }
+    }
+    if (extras_.maskFile) {
+        const std::optional<MaskVerdict>& verdict = analysis.mask;
+        trace["mask"] = {
+            {"file", *extras_.maskFile},
+            {"pass", verdict ? Json(verdict->pass) : Json(nullptr)},
+            {"worst_margin_db", JsonNumber(verdict ? verdict->worstMarginDb : std::nullopt)},
+            {"worst_offset_hz", JsonNumber(verdict ? verdict->worstOffsetHz : std::nullopt)},
+            {"points_over", verdict ? Json(verdict->pointsOver) : Json(nullptr)}};
     }
     // The object as an element of the array, indented as the whole document would be; a file
     // name that is not UTF-8 is written with U+FFFD in place of its stray bytes. JSON strings

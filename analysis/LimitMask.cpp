@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 #include "DecimalNumber.h"
@@ -74,6 +76,9 @@ LimitMask::LimitMask(std::vector<MaskPoint> points) : points_(std::move(points))
         const MaskPoint& a = points_[i];
         const MaskPoint& b = points_[i + 1];
         slopes_.push_back((b.limitDbcHz - a.limitDbcHz) / std::log(b.offsetHz / a.offsetHz));
+        lows_.push_back(std::min(a.limitDbcHz, b.limitDbcHz));
+        highs_.push_back(std::max(a.limitDbcHz, b.limitDbcHz));
+        sizes_.push_back(std::max(std::abs(a.limitDbcHz), std::abs(b.limitDbcHz)));
     }
 }
 
@@ -119,15 +124,41 @@ std::optional<double> LimitMask::LimitAt(double offsetHz) const {
         offsetHz);
 }
 
-MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shiftDb) const {
+template <typename LevelOf, typename RoughLevelOf>
+MaskVerdict LimitMask::JudgeLevels(const std::vector<TracePoint>& points, LevelOf level,
+                                   RoughLevelOf roughLevel) const {
+    // Each point inside the mask, with the segment that holds it (offsets mostly increase, so
+    // the one that held the point before is looked at first) and its level to within a few
+    // parts in 1e16, which the slack below more than covers.
+    const auto eachInside = [&](auto&& take) {
+        std::size_t segment = 0;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const double offset = points[k].xHz;
+            if (!(offset >= points_.front().offsetHz && offset <= points_.back().offsetHz)) {
+                continue;
+            }
+            if (offset < points_[segment].offsetHz) segment = 0;
+            while (offset > points_[segment + 1].offsetHz) ++segment;
+            take(segment, offset, k, roughLevel(k));
+        }
+    };
+    // What rounding may take from or add to the limit at a point, against its segment's ends.
+    const auto slack = [&](std::size_t segment, double levelDb) {
+        return 1e-12 * (sizes_[segment] + std::abs(levelDb));
+    };
+
+    // No margin is above its segment's highest limit less the level, so neither is the worst.
+    double worstAtMost = std::numeric_limits<double>::infinity();
+    eachInside([&](std::size_t segment, double, std::size_t, double levelDb) {
+        worstAtMost = std::min(worstAtMost, highs_[segment] - levelDb + slack(segment, levelDb));
+    });
+    // A point whose margin is, by its segment's lowest limit, plainly above 0 and above that
+    // bound is neither over nor the worst: most points of a trace, spared the logarithm.
+    const double above = std::max(worstAtMost, 0.0);
     MaskVerdict verdict;
-    std::size_t segment = 0;  // the one that held the point before: offsets mostly increase
-    for (const TracePoint& point : points) {
-        const double offset = point.xHz;
-        if (!(offset >= points_.front().offsetHz && offset <= points_.back().offsetHz)) continue;
-        if (offset < points_[segment].offsetHz) segment = 0;
-        while (offset > points_[segment + 1].offsetHz) ++segment;
-        const double margin = Limit(segment, offset) - (point.yMilliDbHz / 1000.0 + shiftDb);
+    eachInside([&](std::size_t segment, double offset, std::size_t k, double roughDb) {
+        if (lows_[segment] - roughDb - slack(segment, roughDb) > above) return;
+        const double margin = Limit(segment, offset) - level(k);
         if (margin < 0) {
             verdict.pass = false;
             ++verdict.pointsOver;
@@ -137,6 +168,69 @@ MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shift
             verdict.worstMarginDb = margin;
             verdict.worstOffsetHz = offset;
         }
+    });
+    return verdict;
+}
+
+MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shiftDb) const {
+    const auto level = [&](std::size_t k) { return points[k].yMilliDbHz / 1000.0 + shiftDb; };
+    const auto byOffset = [](const TracePoint& a, const TracePoint& b) { return a.xHz < b.xHz; };
+    if (!std::is_sorted(points.begin(), points.end(), byOffset)) {
+        return JudgeLevels(points, level,
+                           [&](std::size_t k) { return points[k].yMilliDbHz * 0.001 + shiftDb; });
+    }
+
+    // Offsets in order, as a trace's are: each segment's points are a run of the trace, and the
+    // highest level of each run bounds the worst margin from above. A run's points then need the
+    // limit itself (a logarithm) only where they come near that bound or above the limit.
+    const std::size_t segments = points_.size() - 1;
+    std::vector<std::size_t> ends(segments + 1);  // segment s holds the points ends[s] .. ends[s+1]
+    ends[0] =
+        static_cast<std::size_t>(std::partition_point(points.begin(), points.end(),
+                                                      [&](const TracePoint& p) {
+                                                          return p.xHz < points_.front().offsetHz;
+                                                      }) -
+                                 points.begin());
+    double worstAtMost = std::numeric_limits<double>::infinity();
+    for (std::size_t s = 0; s < segments; ++s) {
+        const double to = points_[s + 1].offsetHz;
+        ends[s + 1] = static_cast<std::size_t>(
+            std::partition_point(points.begin() + static_cast<std::ptrdiff_t>(ends[s]),
+                                 points.end(), [&](const TracePoint& p) { return p.xHz <= to; }) -
+            points.begin());
+        std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+        for (std::size_t k = ends[s]; k < ends[s + 1]; ++k) {
+            highest = std::max(highest, points[k].yMilliDbHz);
+        }
+        if (ends[s] == ends[s + 1]) continue;
+        const double levelDb = highest * 0.001 + shiftDb;
+        worstAtMost = std::min(
+            worstAtMost, highs_[s] - levelDb + 1e-12 * (sizes_[s] + std::abs(levelDb)) + 1e-300);
+    }
+    const double above = std::max(worstAtMost, 0.0);
+
+    MaskVerdict verdict;
+    for (std::size_t s = 0; s < segments; ++s) {
+        for (std::size_t k = ends[s]; k < ends[s + 1]; ++k) {
+            const double roughDb = points[k].yMilliDbHz * 0.001 + shiftDb;
+            if (lows_[s] - roughDb - 1e-12 * (sizes_[s] + std::abs(roughDb)) > above) continue;
+            const double offset = points[k].xHz;
+            const double margin = Limit(s, offset) - level(k);
+            if (margin < 0) {
+                verdict.pass = false;
+                ++verdict.pointsOver;
+            }
+            if (!verdict.worstMarginDb || margin < *verdict.worstMarginDb) {
+                verdict.worstMarginDb = margin;
+                verdict.worstOffsetHz = offset;
+            }
+        }
     }
     return verdict;
+}
+
+MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points,
+                             const std::vector<double>& levelsDbcHz) const {
+    const auto level = [&](std::size_t k) { return levelsDbcHz[k]; };
+    return JudgeLevels(points, level, level);
 }

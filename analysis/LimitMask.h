@@ -47,12 +47,26 @@ public:
     // The verdict on `points`, each level shifted by `shiftDb` (a carrier normalisation).
     MaskVerdict Judge(const std::vector<TracePoint>& points, double shiftDb = 0) const;
 
+    // The verdict on the points of `points` whose levels, dBc/Hz, are `levelsDbcHz` (as many):
+    // a trace mended, or shifted, by exact numbers rather than the trace's thousandths of a dB.
+    MaskVerdict Judge(const std::vector<TracePoint>& points,
+                      const std::vector<double>& levelsDbcHz) const;
+
 private:
     explicit LimitMask(std::vector<MaskPoint> points);
 
     // The limit at `offsetHz` within segment i (points i and i + 1, ends included).
     double Limit(std::size_t i, double offsetHz) const;
 
+    // The verdict on the points of `points`, the level of point k being level(k), and
+    // roughLevel(k) the same to within a few parts in 1e16, sooner computed.
+    template <typename LevelOf, typename RoughLevelOf>
+    MaskVerdict JudgeLevels(const std::vector<TracePoint>& points, LevelOf level,
+                            RoughLevelOf roughLevel) const;
+
     std::vector<MaskPoint> points_;  // two or more, offsets strictly increasing
     std::vector<double> slopes_;     // of each segment's limit, dB per unit of ln f
+    std::vector<double> lows_;       // each segment's lowest limit, at one of its ends
+    std::vector<double> highs_;      // and its highest
+    std::vector<double> sizes_;      // each segment's largest limit in size
 };

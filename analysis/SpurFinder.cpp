@@ -15,6 +15,8 @@ namespace {
 struct Scratch {
     std::vector<std::int32_t> counts;
     std::vector<std::int32_t> blocks;
+    std::vector<std::int32_t> groupBlocks;
+    std::vector<std::uint32_t> groupLowest;
     std::vector<std::uint32_t> keys;
     std::vector<std::int32_t> ranked;
     std::vector<std::int64_t> twice;
@@ -25,50 +27,117 @@ Scratch& ThreadScratch() {
     return scratch;
 }
 
-// The levels a window holds, as counts by key (a level's key keeps their order), with a cursor
-// for the k-th smallest. The window slides a point at a time, and its median moves little from
-// one point to the next, so the cursor walks a few keys each time; blocks of keys that hold
-// nothing are stepped over whole.
+// The levels a window holds, as counts by key (a level's key keeps their order), in blocks of
+// 2^kShift keys, with a cursor on the blocks and one on the keys. The window slides a point at a
+// time and its median moves little from one point to the next, so the block that holds it
+// changes seldom: that block's first key bounds the median from below for a few steps of the
+// cursor, which is all most points need. The cursor on the keys finds the median itself, for
+// the few points that need it, starting afresh within the median's block when it lies elsewhere.
 class LevelCounts {
 public:
     LevelCounts(std::size_t keys, Scratch& scratch)
         : counts_(scratch.counts), blocks_(scratch.blocks) {
         counts_.assign(keys + 1, 0);
-        blocks_.assign((keys >> kShift) + 1, 0);
+        blocks_.assign((keys >> kShift) + 2, 0);
     }
 
     void Add(std::uint32_t key, int delta) {
         counts_[key] += delta;
         blocks_[key >> kShift] += delta;
+        blockBelow_ += (key >> kShift) < block_ ? delta : 0;
         below_ += key < cursor_ ? delta : 0;
+    }
+
+    // The first key of the block that holds the k-th smallest level, k from 1 to the number
+    // held: no key above the k-th smallest's.
+    std::uint32_t KthAtLeast(std::int64_t k) {
+        while (blockBelow_ + blocks_[block_] < k) blockBelow_ += blocks_[block_++];
+        while (blockBelow_ >= k) blockBelow_ -= blocks_[--block_];
+        return block_ << kShift;
     }
 
     // The key of the k-th smallest level held, k from 1 to the number held.
     std::uint32_t Kth(std::int64_t k) {
-        while (below_ + counts_[cursor_] < k) {
-            below_ += counts_[cursor_];
-            ++cursor_;
-            while ((cursor_ & kMask) == 0 && blocks_[cursor_ >> kShift] == 0) cursor_ += kMask + 1;
+        const std::uint32_t first = KthAtLeast(k);
+        if ((cursor_ >> kShift) != block_) {
+            cursor_ = first;
+            below_ = blockBelow_;
         }
-        while (below_ >= k) {
-            --cursor_;
-            while ((cursor_ & kMask) == kMask && blocks_[cursor_ >> kShift] == 0) {
-                cursor_ -= kMask + 1;
-            }
-            below_ -= counts_[cursor_];
-        }
+        while (below_ + counts_[cursor_] < k) below_ += counts_[cursor_++];
+        while (below_ >= k) below_ -= counts_[--cursor_];
         return cursor_;
     }
 
 private:
     static constexpr unsigned kShift = 10;
-    static constexpr std::uint32_t kMask = (1u << kShift) - 1;
 
     std::vector<std::int32_t>& counts_;  // by key; the last one is never used, a guard
-    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys
+    std::vector<std::int32_t>& blocks_;  // by block of 2^kShift keys, and a guard
+    std::uint32_t block_ = 0;
+    std::int64_t blockBelow_ = 0;  // how many levels held lie in blocks below block_
     std::uint32_t cursor_ = 0;
     std::int64_t below_ = 0;  // how many levels held have a key below cursor_
 };
+
+// The levels of a window as counts by block of keys alone, with the cursor on the blocks: a
+// bound from below on the k-th smallest level, kept for the windows of groups of points.
+class BlockCounts {
+public:
+    BlockCounts(std::size_t keys, Scratch& scratch) : blocks_(scratch.groupBlocks) {
+        blocks_.assign((keys >> kShift) + 2, 0);
+    }
+
+    void Add(std::uint32_t key, int delta) {
+        blocks_[key >> kShift] += delta;
+        below_ += (key >> kShift) < block_ ? delta : 0;
+    }
+
+    // The first key of the block that holds the k-th smallest level, k from 1 to the number held.
+    std::uint32_t KthAtLeast(std::int64_t k) {
+        while (below_ + blocks_[block_] < k) below_ += blocks_[block_++];
+        while (below_ >= k) below_ -= blocks_[--block_];
+        return block_ << kShift;
+    }
+
+private:
+    static constexpr unsigned kShift = 10;
+
+    std::vector<std::int32_t>& blocks_;
+    std::uint32_t block_ = 0;
+    std::int64_t below_ = 0;  // how many levels held lie in blocks below block_
+};
+
+// The point of [first, last) where `pred` turns from true to false (it is true on a leading part
+// of the range and false on the rest): `guess` when that is it (windows move on as their points
+// do, so the guess mostly is), else found from the front, a few steps when it is near.
+template <typename Pred>
+std::size_t Gallop(std::size_t first, std::size_t last, std::size_t guess, Pred pred) {
+    if (guess >= first && guess <= last && (guess == first || pred(guess - 1)) &&
+        (guess == last || !pred(guess))) {
+        return guess;
+    }
+    std::size_t step = 1;
+    while (first < last && pred(first)) {
+        const std::size_t next = std::min(last, first + step);
+        if (next == last || !pred(next)) {
+            ++first;
+            last = next;
+            break;
+        }
+        first = next + 1;
+        step *= 2;
+    }
+    // Now pred holds before `first`, and fails from `last` on.
+    while (first < last) {
+        const std::size_t middle = first + (last - first) / 2;
+        if (pred(middle)) {
+            first = middle + 1;
+        } else {
+            last = middle;
+        }
+    }
+    return first;
+}
 
 constexpr std::int64_t kUntested = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kShort = kUntested + 1;  // a point's floor is too high for a spur point
@@ -158,24 +227,42 @@ const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& poin
     }
 
     const LevelKeys keys = KeysOf(points, scratch);
+    // The edges of point i's window: its first point, and one past its last. Each is looked for
+    // from `from`, which must not lie beyond it (a window's edges only move on with its point),
+    // trying `guess` first.
+    const auto loOf = [&](std::size_t i, std::size_t from, std::size_t guess) {
+        return Gallop(from, i, guess, [&](std::size_t j) { return !near(j, i); });
+    };
+    const auto hiOf = [&](std::size_t i, std::size_t from, std::size_t guess) {
+        return Gallop(std::max(from, i + 1), n, guess, [&](std::size_t j) { return near(j, i); });
+    };
+
+    // The exact floors, for the points that may be spur points: the window of the last such
+    // point held level by level, moved on to the next.
     LevelCounts counts(keys.count, scratch);
-    std::size_t lo = 0;  // the window is lo .. hi - 1, and holds i
+    std::size_t lo = 0;  // the window is lo .. hi - 1
     std::size_t hi = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        while (!near(lo, i)) counts.Add(keys.key[lo++], -1);
-        for (; hi <= i; ++hi) counts.Add(keys.key[hi], 1);
-        while (hi < n && near(hi, i)) counts.Add(keys.key[hi++], 1);
+    std::size_t last = 0;  // the point the window is that of
+    const auto exactly = [&](std::size_t i) {
+        const std::size_t newLo = loOf(i, std::min(lo, i), lo + (i - last));
+        const std::size_t newHi = hiOf(i, std::max(hi, i + 1), hi + (i - last));
+        last = i;
+        for (std::size_t j = lo; j < std::min(newLo, hi); ++j) counts.Add(keys.key[j], -1);
+        for (std::size_t j = std::max(newLo, hi); j < newHi; ++j) counts.Add(keys.key[j], 1);
+        lo = newLo;
+        hi = newHi;
 
         const std::size_t m = hi - lo - 1;  // the neighbours: the window without i
-        if (m < 4) continue;
+        if (m < 4) return;
         // Taking a level out moves none of the others down in order: the lower middle neighbour
-        // is at or above the window's level of the same rank, and so is the floor. Most points
-        // stand below a spur's height above that, and need no more.
+        // is at or above the window's level of the same rank, and so is the floor; that level in
+        // turn is at or above the first of its block. Most points stand below a spur's height
+        // above that, and need no more.
         const auto half = static_cast<std::int64_t>(m / 2);
         const std::int64_t rank = m % 2 == 1 ? half + 1 : half;
-        if (2 * (points[i].yMilliDbHz - keys.Level(counts.Kth(rank))) < least) {
+        if (2 * (points[i].yMilliDbHz - keys.Level(counts.KthAtLeast(rank))) < least) {
             twice[i] = kShort;
-            continue;
+            return;
         }
         // The k-th smallest of the neighbours: the window's k-th when that lies below point i's
         // own level (whose first copy in order then comes after it), else the window's k+1-th.
@@ -185,6 +272,63 @@ const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& poin
         };
         const std::int64_t lower = neighbour(rank);
         twice[i] = lower + (m % 2 == 1 ? lower : neighbour(half + 1));
+    };
+
+    // Points go by groups. Each window of a group holds the group's common part (from the last
+    // point's window start to the first point's window end) and lies within their union, and a
+    // level of some rank in a window is at or above the level of that rank in the union. The
+    // union in turn lies within the whole groups that it touches, and taking each of their
+    // levels down to its group's lowest moves none up. So the level of the rank of the smallest
+    // common part, in the whole groups each held as so many copies of its lowest level, bounds
+    // every floor of the group from below; a group whose highest point stands less than a spur's
+    // height above that bound has no spur point, and its points need nothing more.
+    constexpr std::size_t kGroup = 16;
+    std::vector<std::uint32_t>& lowest = scratch.groupLowest;
+    lowest.assign((n + kGroup - 1) / kGroup, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t g = 0; g < lowest.size(); ++g) {
+        std::uint32_t low = lowest[g];
+        for (std::size_t i = g * kGroup; i < std::min(n, (g + 1) * kGroup); ++i) {
+            low = std::min(low, keys.key[i]);
+        }
+        lowest[g] = low;
+    }
+    const auto groupSize = [&](std::size_t g) {
+        return static_cast<int>(std::min(n, (g + 1) * kGroup) - g * kGroup);
+    };
+    BlockCounts group(keys.count, scratch);
+    std::size_t groupsLo = 0;  // the whole groups held are groupsLo .. groupsHi - 1
+    std::size_t groupsHi = 0;
+    std::size_t firstLo = 0;  // the window edges of the group's first and last points
+    std::size_t firstHi = 0;
+    std::size_t lastLo = 0;
+    std::size_t lastHi = 0;
+    for (std::size_t s = 0; s < n; s += kGroup) {
+        const std::size_t e = std::min(n, s + kGroup);
+        firstLo = loOf(s, std::min(firstLo, s), firstLo + kGroup);
+        firstHi = hiOf(s, firstHi, firstHi + kGroup);
+        lastLo = loOf(e - 1, std::min(std::max(lastLo, firstLo), e - 1), lastLo + kGroup);
+        lastHi = hiOf(e - 1, std::max(lastHi, firstHi), lastHi + kGroup);
+        for (; groupsHi * kGroup < lastHi; ++groupsHi) {
+            group.Add(lowest[groupsHi], groupSize(groupsHi));
+        }
+        for (; (groupsLo + 1) * kGroup <= firstLo; ++groupsLo) {
+            group.Add(lowest[groupsLo], -groupSize(groupsLo));
+        }
+
+        const std::size_t common = firstHi > lastLo ? firstHi - lastLo : 0;
+        if (common >= 5) {
+            const std::size_t m = common - 1;  // the fewest neighbours a point of the group has
+            const auto half = static_cast<std::int64_t>(m / 2);
+            const std::int64_t rank = m % 2 == 1 ? half + 1 : half;
+            std::int32_t highest = std::numeric_limits<std::int32_t>::min();
+            for (std::size_t i = s; i < e; ++i) highest = std::max(highest, points[i].yMilliDbHz);
+            if (2 * (highest - keys.Level(group.KthAtLeast(rank))) < least) {
+                std::fill(twice.begin() + static_cast<std::ptrdiff_t>(s),
+                          twice.begin() + static_cast<std::ptrdiff_t>(e), kShort);
+                continue;
+            }
+        }
+        for (std::size_t i = s; i < e; ++i) exactly(i);
     }
     return twice;
 }
@@ -215,7 +359,7 @@ std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double
     const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb);
     auto height = [&](std::size_t i) { return Height(points[i].yMilliDbHz, twice[i]); };
     auto isSpurPoint = [&](std::size_t i) {
-        return twice[i] != kUntested && twice[i] != kShort && height(i) >= thresholdDb;
+        return twice[i] > kShort && height(i) >= thresholdDb;  // kUntested is the lower
     };
 
     std::vector<Spur> spurs;
@@ -259,4 +403,38 @@ std::vector<TracePoint> SpurFinder::Mend(const std::vector<TracePoint>& points,
         }
     }
     return mended;
+}
+
+std::vector<TracePoint> SpurFinder::WithoutRuns(const std::vector<TracePoint>& points,
+                                                const std::vector<Spur>& spurs) {
+    std::vector<TracePoint> kept;
+    kept.reserve(points.size());
+    std::size_t from = 0;  // the first point not yet taken or passed over
+    for (const Spur& spur : spurs) {
+        if (spur.first == 0 || spur.first > spur.last || spur.last + 1 >= points.size() ||
+            spur.first < from) {
+            continue;
+        }
+        kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(from),
+                    points.begin() + static_cast<std::ptrdiff_t>(spur.first));
+        from = spur.last + 1;
+    }
+    kept.insert(kept.end(), points.begin() + static_cast<std::ptrdiff_t>(from), points.end());
+    return kept;
+}
+
+std::vector<double> SpurFinder::MendedLevels(const std::vector<TracePoint>& points,
+                                             const std::vector<Spur>& spurs, double shiftDb) {
+    std::vector<double> levels(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        levels[k] = points[k].yMilliDbHz / 1000.0 + shiftDb;
+    }
+    for (const Spur& spur : spurs) {
+        if (spur.first == 0 || spur.first > spur.last || spur.last + 1 >= points.size()) continue;
+        const std::vector<TracePoint> line = {points[spur.first - 1], points[spur.last + 1]};
+        for (std::size_t k = spur.first; k <= spur.last; ++k) {
+            levels[k] = *TraceFigures::LevelAt(line, points[k].xHz) + shiftDb;
+        }
+    }
+    return levels;
 }

@@ -41,4 +41,15 @@ public:
     // offsets and every other level stay as they are. `spurs` are those Find gave for `points`.
     static std::vector<TracePoint> Mend(const std::vector<TracePoint>& points,
                                         const std::vector<Spur>& spurs);
+
+    // `points` without the points of each spur's run. Under the model this is the trace mended
+    // exactly, unrounded: what is left between a run's neighbours is the log-log line itself, so
+    // every figure taken from it is the mended trace's.
+    static std::vector<TracePoint> WithoutRuns(const std::vector<TracePoint>& points,
+                                               const std::vector<Spur>& spurs);
+
+    // The level of each of `points`, dBc/Hz shifted by `shiftDb`, with each spur's run on the
+    // log-log line between its neighbours, unrounded.
+    static std::vector<double> MendedLevels(const std::vector<TracePoint>& points,
+                                            const std::vector<Spur>& spurs, double shiftDb = 0);
 };

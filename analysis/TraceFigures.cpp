@@ -421,14 +421,15 @@ std::vector<double>& Storage() {
 
 std::optional<std::string> TraceFigures::Unusable(const std::vector<TracePoint>& points) {
     if (points.size() < 2) return "fewer than 2 points";
+    // Whole passes without a branch a point: a NaN fails both comparisons.
+    bool positiveFinite = true;
     for (const TracePoint& point : points) {
-        if (!(std::isfinite(point.xHz) && point.xHz > 0)) {
-            return "an offset is not a positive finite number";
-        }
+        positiveFinite &= point.xHz > 0 && point.xHz <= std::numeric_limits<float>::max();
     }
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (!(points[i].xHz > points[i - 1].xHz)) return "offsets do not increase";
-    }
+    if (!positiveFinite) return "an offset is not a positive finite number";
+    bool increasing = true;
+    for (std::size_t i = 1; i < points.size(); ++i) increasing &= points[i].xHz > points[i - 1].xHz;
+    if (!increasing) return "offsets do not increase";
     return std::nullopt;
 }
 

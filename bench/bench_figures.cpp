@@ -1,19 +1,20 @@
 // The figures of 100 traces of 32,000 points against converting them. quorrel-figures and
 // quorrel-convert run side by side on the same folder (wall-clock time of the whole process, start
-// to exit); then the same work in one process, LoadTrace + the figures against LoadTrace +
-// SaveCsv, and the figures alone on traces in memory. Last, the memory quorrel-figures holds at
-// its peak over a folder of 20,000 small traces, as a table and as JSON: the JSON report may take
-// at most 2 times what the table takes.
+// to exit), and quorrel-figures again listing the spurs and judging a mask, which may take at most
+// 1.5 times what the figures alone take; then the same work in one process, LoadTrace + the figures
+// against LoadTrace + SaveCsv, and the figures alone on traces in memory. Last, the memory
+// quorrel-figures holds at its peak over a folder of 20,000 small traces, as a table and as JSON:
+// the JSON report may take at most 2 times what the table takes.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CTraceData.h"
@@ -31,6 +32,10 @@ namespace fs = std::filesystem;
 
 constexpr int kFiles = 100;
 constexpr int kPoints = 32000;
+constexpr double kMostSpursRatio = 1.5;  // quorrel-figures --spurs --mask against without
+
+// A limit mask of five points over the traces' range, which every one of them passes.
+constexpr std::string_view kMask = "10,-70\n1k,-90\n100k,-130\n1M,-150\n10M,-150\n";
 
 // The folder of traces, their points, and an empty folder for the CSVs. Each trace is a little
 // different, as a day of measurements would be,
@@ -52,11 +57,13 @@ struct Corpus {
             TraceBuilder().Block(block).Write(files.back());
             points.push_back(block.points);
         }
+        WriteBytes(mask, std::vector<unsigned char>(kMask.begin(), kMask.end()));
     }
 
     TempDir root;
     std::string traces = root / "traces";
     std::string out = root / "out";
+    std::string mask = root / "mask.txt";
     std::vector<std::string> files;
     std::vector<std::vector<TracePoint>> points;
 };
@@ -98,6 +105,15 @@ void BM_QuorrelFigures(benchmark::State& state) {
     RunEach(state,
             {QUORREL_FIGURES_PROGRAM, "--format", "csv", "--carrier", "100M", "--band", "10:10M",
              "--band", "1k:1M", c.traces},
+            c);
+}
+
+// The same with each trace's spurs listed and its verdict against the mask.
+void BM_QuorrelFiguresSpursMask(benchmark::State& state) {
+    const Corpus& c = TheCorpus();
+    RunEach(state,
+            {QUORREL_FIGURES_PROGRAM, "--format", "csv", "--carrier", "100M", "--band", "10:10M",
+             "--band", "1k:1M", "--spurs", "--mask", c.mask, c.traces},
             c);
 }
 
@@ -158,8 +174,7 @@ void BM_SpursAndMaskInMemory(benchmark::State& state) {
     const Corpus& c = TheCorpus();
     const FigureRequest request = Request();
     std::string error;
-    const std::optional<LimitMask> mask =
-        LimitMask::Parse("10,-70\n1k,-90\n100k,-130\n1M,-150\n10M,-155\n", error);
+    const std::optional<LimitMask> mask = LimitMask::Parse(kMask, error);
     for (auto _ : state) {
         for (const auto& points : c.points) {
             const std::vector<Spur> spurs =
@@ -215,6 +230,7 @@ void BM_QuorrelFiguresMemory(benchmark::State& state, const std::string& format)
 }
 
 BENCHMARK(BM_QuorrelFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_QuorrelFiguresSpursMask)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_QuorrelConvert)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndFigures)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadAndSaveCsv)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -251,6 +267,15 @@ int main(int argc, char** argv) {
             " the figures alone %.1f ms\n",
             loadFigures, loadSave, 100 * loadFigures / loadSave, ms("BM_FiguresInMemory"));
     }
+    const double figuresSpurs = ms("BM_QuorrelFiguresSpursMask");
+    bool spursWithin = true;
+    if (figures > 0 && figuresSpurs > 0) {
+        spursWithin = figuresSpurs <= kMostSpursRatio * figures;
+        std::printf(
+            "  quorrel-figures --spurs --mask %.0f ms, %.0f%% more than the figures alone (at "
+            "most %.0f%%)\n",
+            figuresSpurs, 100 * (figuresSpurs / figures - 1), 100 * (kMostSpursRatio - 1));
+    }
     const double spursMask = ms("BM_SpursAndMaskInMemory");
     if (spursMask > 0 && loadFigures > 0) {
         std::printf("  spurs and a mask in memory %.1f ms, %.0f%% of LoadTrace + figures\n",
@@ -258,11 +283,11 @@ int main(int argc, char** argv) {
     }
     const long table = peakKilobytes["table"];
     const long json = peakKilobytes["json"];
-    if (table <= 0 || json <= 0) return 0;  // filtered out
+    if (table <= 0 || json <= 0) return spursWithin ? 0 : 1;  // filtered out
     const double ratio = static_cast<double>(json) / static_cast<double>(table);
     std::printf(
         "20,000 traces of 16 points, peak memory of quorrel-figures: table %.1f MiB, json %.1f "
         "MiB (json/table %.2f, at most %.2f)\n",
         table / 1024.0, json / 1024.0, ratio, kMostMemoryRatio);
-    return ratio <= kMostMemoryRatio ? 0 : 1;
+    return ratio <= kMostMemoryRatio && spursWithin ? 0 : 1;
 }

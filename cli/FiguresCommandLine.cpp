@@ -45,8 +45,9 @@ const char* FiguresCommandLine::Usage() {
            "Frequencies are numbers such as 1000, 1e6 or 12.5, or take the suffix k, M or G\n"
            "(12k, 1.875M, 20M).\n"
            "\n"
-           "Exit status: 0 when every trace gave its figures, 1 when any could not be read or\n"
-           "gave none, 2 for a usage error.\n";
+           "Exit status: 0 when every trace gave its figures (and passed its mask), 1 when any\n"
+           "could not be read or gave none, 2 for a usage error, 3 when every trace gave its\n"
+           "figures and any failed its mask.\n";
 }
 
 FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) {

@@ -15,7 +15,9 @@
 #include "FolderListings.h"
 #include "OrderedWork.h"
 #include "PipeSignal.h"
+#include "QuorrelVersion.h"
 #include "ShownText.h"
+#include "TraceAnalysis.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
@@ -64,7 +66,19 @@ int Run(int argc, char** argv) {
     const FolderListings::Scope listings;
     bool failed = false;
     const std::vector<std::string> files = TraceSelection::Expand(line.paths, stderr, failed);
-    FiguresWriter writer(line.format, stdout, request.spotsHz);
+    FiguresExtras extras;
+    extras.spurs = line.listSpurs;
+    if (line.mask) extras.maskFile = line.maskPath;
+    extras.normalizedToHz = line.normalizeToHz;
+    FiguresWriter writer(line.format, stdout, request.spotsHz, extras);
+    AnalysisRequest asked;
+    asked.figures = request;
+    asked.findSpurs = line.listSpurs;
+    asked.omitSpurs = line.omitSpurs;
+    asked.spurThresholdDb = line.spurThresholdDb;
+    asked.mask = line.mask ? &*line.mask : nullptr;
+    asked.normalizeToHz = line.normalizeToHz;
+    bool maskFailed = false;
 
     // Each trace's figures are written in the order of the traces as soon as they are known;
     // traces are read and figured ahead on up to `line.jobs` threads. A trace too large for the
@@ -73,7 +87,7 @@ int Run(int argc, char** argv) {
         bool read = true;
         std::string reason;  // why the trace could not be read
         bool outOfMemory = false;
-        TraceReport report;
+        TraceAnalysis analysis;
     };
     const auto figure = [&](std::size_t index) {
         const std::string& file = files[index];
@@ -99,7 +113,7 @@ int Run(int argc, char** argv) {
                 figured.reason = std::move(reason);
                 return figured;
             }
-            figured.report = TraceFigures::Compute(trace.points, request);
+            figured.analysis = TraceAnalysis::Of(trace.points, asked);
         } catch (const std::bad_alloc&) {
             figured = Figured{};
             figured.read = false;
@@ -119,11 +133,13 @@ int Run(int argc, char** argv) {
                 notRead(file, figured.outOfMemory ? kNoMemory : figured.reason);
                 return;
             }
-            if (figured.report.error) {
-                FailureLine::Print(stderr, file, *figured.report.error);
+            const TraceAnalysis& analysis = figured.analysis;
+            if (analysis.report.error) {
+                FailureLine::Print(stderr, file, *analysis.report.error);
                 failed = true;
             }
-            writer.Add(file, figured.report, true);
+            if (analysis.mask && !analysis.mask->pass) maskFailed = true;
+            writer.Add(file, analysis, true);
         } catch (const std::bad_alloc&) {
             notRead(file, kNoMemory);
         }
@@ -140,7 +156,9 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);
         return 1;
     }
-    return failed ? 1 : 0;
+    // A trace that failed to load or gave no figures wins over one that failed its mask.
+    if (failed) return 1;
+    return maskFailed ? 3 : 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "FailureLine.h"
 #include "FileLookup.h"
+#include "NotEnoughMemory.h"
 #include "ShownText.h"
 #include "TraceFolder.h"
 #include "Utf8Path.h"
@@ -36,7 +37,7 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
         try {
             Add(path, files, errors, failed);
         } catch (const std::bad_alloc&) {
-            FailureLine::Print(errors, path, "not enough memory");
+            FailureLine::Print(errors, path, kNotEnoughMemory);
             failed = true;
         }
     }

@@ -10,6 +10,7 @@
 #include "ConvertSelectedFiles.h"
 #include "FolderListings.h"
 #include "PipeSignal.h"
+#include "QuorrelVersion.h"
 #include "SaveFile.h"
 #include "ShownText.h"
 #include "TraceSelection.h"

@@ -12,6 +12,7 @@ endif()
 # The Windows programs the packages carry, as CMake targets. When the window (quorrel.exe) is
 # among them, the installer's Start-menu entry opens it; otherwise the entry opens README.txt.
 set(QUORREL_WINDOWS_PROGRAMS
+  quorrel-win32
   quorrel-convert
   quorrel-figures
 )

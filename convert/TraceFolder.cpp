@@ -7,16 +7,10 @@
 #include "FileLookup.h"
 #include "FolderListings.h"
 #include "OutputNaming.h"
+#include "TraceName.h"
 #include "Utf8Path.h"
 
 namespace fs = std::filesystem;
-
-bool TraceFolder::IsTraceName(const std::string& name) {
-    if (name.size() < 4) return false;
-    const char* tail = name.c_str() + name.size() - 4;
-    return tail[0] == '.' && (tail[1] | 0x20) == 'l' && (tail[2] | 0x20) == 'p' &&
-           (tail[3] | 0x20) == 't';
-}
 
 bool TraceFolder::List(const std::string& folder, std::vector<std::string>& names,
                        std::string& error) {
@@ -27,7 +21,7 @@ bool TraceFolder::List(const std::string& folder, std::vector<std::string>& name
     if (!all) return false;
     const fs::path where = Utf8Path::ToPath(folder);
     for (const std::string& name : *all) {
-        if (!IsTraceName(name)) continue;
+        if (!TraceName::Is(name)) continue;
         std::error_code ec;
         if (fs::is_directory(where / Utf8Path::ToPath(name), ec)) continue;
         names.push_back(name);

@@ -25,7 +25,4 @@ public:
     // (`error` then says why).
     static bool List(const std::string& folder, std::vector<std::string>& names,
                      std::string& error);
-
-    // True when `name` ends in ".lpt" in any case.
-    static bool IsTraceName(const std::string& name);
 };

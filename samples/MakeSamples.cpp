@@ -1,8 +1,11 @@
 // Writes the sample traces of samples/ with the test builder:
 //   make_samples FOLDER
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,28 @@ struct TraceBuilder::Block Sweep(std::vector<TracePoint> points) {
     struct TraceBuilder::Block block;
     block.points = std::move(points);
     return block;
+}
+
+// A synthesizer's phase noise: 2,001 log-spaced points from 100 Hz to 10 MHz (400 a decade), a
+// 1/f^3 rise close in, a flat in-loop plateau near -98 dBc/Hz out to a loop bandwidth of 100 kHz,
+// -40 dB a decade beyond it down to a floor of -150 dBc/Hz, with a little ripple; and three
+// spurs: one point 25 dB up at 10 kHz, one 15 dB up near 31.6 kHz, and a run of three points at
+// 1 MHz, the reference spur, 30 dB up at its middle.
+std::vector<TracePoint> Pll() {
+    std::vector<TracePoint> points;
+    for (int k = 0; k <= 2000; ++k) {
+        const double hz = 100.0 * std::pow(10.0, k / 400.0);
+        const double closeIn = 1.0 + std::pow(300.0 / hz, 3.0);
+        const double loop = 1.0 + std::pow(hz / 1.0e5, 4.0);
+        double db = 10.0 * std::log10(1.6e-10 * closeIn / loop + 1.0e-15) + 0.3 * std::sin(k * 0.9);
+        if (k == 800) db += 25.0;
+        if (k == 1000) db += 15.0;
+        if (k == 1599 || k == 1601) db += 20.0;
+        if (k == 1600) db += 30.0;
+        points.push_back(
+            {static_cast<float>(hz), static_cast<std::int32_t>(std::lround(db * 1000))});
+    }
+    return points;
 }
 
 }  // namespace
@@ -43,6 +68,10 @@ int main(int argc, char** argv) {
             .Block(longHeader)
             .Block(Sweep(TraceBuilder::Curve(201, 1.0e3, 1.0e5, -110.0, -140.0)))
             .Write(folder + "/sweeps.lpt");
+
+        // A synthesizer with spurs, in a folder of its own with a limit mask to judge it by.
+        std::filesystem::create_directories(folder + "/pll");
+        TraceBuilder().Block(Sweep(Pll())).Write(folder + "/pll/pll.lpt");
 
         // A text file that carries the trace extension but is no trace.
         const std::string text = "Bench notes: remeasure run 3 after warm-up.\n";

@@ -63,6 +63,17 @@ windows_prepare() {
     echo "Starting a Wine prefix in $win_build/wine"
     as_wine_user wineboot --init 2>/dev/null
   fi
+  # The window's tests make windows with no X server: Wine's null display driver serves when X
+  # cannot be reached. The display driver is chosen when the Wine server starts, so a changed
+  # choice takes a new one.
+  if ! as_wine_user wine reg query 'HKCU\Software\Wine\Drivers' /v Graphics 2>/dev/null |
+      grep -q 'x11,null'; then
+    as_wine_user wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11,null /f >/dev/null
+    as_wine_user wineserver -k 2>/dev/null || true
+  fi
+  # The dialogs' font, "MS Sans Serif", is Wine's own bitmap font, which Debian keeps outside the
+  # prefix (fonts-wine); without it the dialogs are laid out in a wider substitute.
+  ln -sf /usr/share/wine/fonts/* "$win_prefix/drive_c/windows/Fonts/"
 }
 
 # Every test program under Wine; false when any fails.
@@ -85,7 +96,8 @@ windows_compare() {
   local exe=$1 work=$win_build/$2 side
   local linux_convert=build/release/cli/quorrel-convert
   if [[ ! -f build/release/build.ninja ]]; then
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUORREL_WERROR="${QUORREL_WERROR:-OFF}" >/dev/null
   fi
   cmake --build build/release --target quorrel-convert
   rm -rf "$work"

@@ -2,9 +2,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <string_view>
 
 #include "DialogUnits.h"
 #include "QuorrelIcon.h"
+#include "QuorrelVersion.h"
 #include "ResourceIds.h"
 
 using namespace ResourceIds;
@@ -13,7 +15,9 @@ namespace {
 
 const char kCaption[] = "About Quorrel";
 const char kName[] = "Quorrel";
-const char kVersion[] = "Version: 1.0";
+// The version shown is project()'s major and minor parts; the box's text stays "Version: 1.0".
+constexpr char kVersion[] = "Version: " QUORREL_VERSION_MAJOR_MINOR;
+static_assert(std::string_view(kVersion) == "Version: 1.0", "The About box's version text is fixed");
 const char kPurpose[] = "Turns binary traces into CSV files.";
 const char kCopyright[] = "Copyright (C) 2026 Quorrel authors";
 

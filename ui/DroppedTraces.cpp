@@ -7,6 +7,7 @@
 
 #include "LocalText.h"
 #include "TraceFolder.h"
+#include "TraceName.h"
 
 std::vector<std::string> DroppedTraces::Of(const QMimeData* data) {
     std::vector<std::string> traces;
@@ -23,7 +24,7 @@ std::vector<std::string> DroppedTraces::Of(const QMimeData* data) {
                 traces.push_back(
                     LocalText::ToBytes(QDir::toNativeSeparators(LocalText::ToQt(trace))));
             }
-        } else if (info.isFile() && TraceFolder::IsTraceName(LocalText::ToBytes(path))) {
+        } else if (info.isFile() && TraceName::Is(LocalText::ToBytes(path))) {
             traces.push_back(LocalText::ToBytes(QDir::toNativeSeparators(path)));
         }
     }

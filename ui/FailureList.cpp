@@ -1,12 +1,10 @@
 #include "FailureList.h"
 
+#include "FailureLine.h"
 #include "LocalText.h"
-#include "ShownText.h"
 
 void FailureList::Add(int line, const std::string& path, const std::string& reason) {
-    const std::string shown =
-        ShownText::Of(path) + ": " + (reason.empty() ? "failed" : ShownText::Of(reason)) + "\n";
-    failures_[line] = {LocalText::ToQt(reason), LocalText::ToQt(shown)};
+    failures_[line] = {LocalText::ToQt(reason), LocalText::ToQt(FailureLine::Of(path, reason))};
 }
 
 QString FailureList::Reason(int line) const {

@@ -32,10 +32,13 @@ int QtOptionWords(const QString& arg) {
 }  // namespace
 
 const char* ViewerCommandLine::Usage() {
-    return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [TRACE...]\n"
+    return "Usage: quorrel-view [--band F1:F2] [--carrier HZ] [WORKSPACE.json] [TRACE...]\n"
            "       quorrel-view --export OUT.png|OUT.svg|OUT.pdf [--size WxH] [--page A4|Letter]\n"
-           "                    [--title TEXT] [--band F1:F2] [--carrier HZ] TRACE...\n"
+           "                    [--title TEXT] [--band F1:F2] [--carrier HZ] [WORKSPACE.json]\n"
+           "                    [TRACE...]\n"
            "Shows phase-noise traces (.lpt) on the standard plot, with their figures beside it.\n"
+           "A workspace (File > Save Workspace) opens its traces, band, carrier and view; the\n"
+           "options and traces given with it come on top.\n"
            "\n"
            "  --export OUT     draw the plot into OUT with no display, and exit\n"
            "  --size WxH       a PNG's or SVG's size in pixels (default 1200x750); text and\n"
@@ -50,7 +53,8 @@ const char* ViewerCommandLine::Usage() {
            "(12k, 1.875M, 20M), with or without the unit (12kHz, \"1.5 MHz\").\n"
            "\n"
            "Exit status of --export: 0 when every trace opened and the plot was written, 1 when\n"
-           "a trace failed or the plot could not be written, 2 for a usage error.\n";
+           "a trace (a workspace's too) or the workspace failed or the plot could not be\n"
+           "written, 2 for a usage error.\n";
 }
 
 ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
@@ -66,6 +70,12 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         const QString& arg = arguments[i];
         if (optionsEnded || arg.size() < 2 || !arg.startsWith(QLatin1Char('-'))) {
             if (arg.isEmpty()) return fail(QStringLiteral("an empty TRACE"));
+            if (arg.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+                if (!line.workspace.isEmpty())
+                    return fail(QStringLiteral("only one WORKSPACE can be opened"));
+                line.workspace = arg;
+                continue;
+            }
             line.traces.push_back(arg);
             continue;
         }
@@ -139,8 +149,8 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
             line.carrier = value.trimmed();
         }
     }
-    if (!line.exportPath.isEmpty() && line.traces.isEmpty()) {
-        return fail(QStringLiteral("--export needs at least one TRACE"));
+    if (!line.exportPath.isEmpty() && line.traces.isEmpty() && line.workspace.isEmpty()) {
+        return fail(QStringLiteral("--export needs a WORKSPACE or at least one TRACE"));
     }
     const bool pdf = PlotExport::IsPdf(line.exportPath);
     if (sized && (line.exportPath.isEmpty() || pdf)) {

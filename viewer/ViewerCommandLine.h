@@ -25,4 +25,5 @@ public:
     PlotExport::Options plot;           // size, page and title of the export
     QString bandFrom, bandTo, carrier;  // as typed, for the side panel's fields
     QStringList traces;
+    QString workspace;  // a TRACE argument ending in .json: a workspace to open first
 };

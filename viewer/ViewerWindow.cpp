@@ -38,9 +38,11 @@
 #include "PathBytes.h"
 #include "PlotExport.h"
 #include "QuorrelIcon.h"
+#include "ReportActions.h"
 #include "SaveFile.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
+#include "TraceName.h"
 #include "VectorState.h"
 #include "WarningHook.h"
 
@@ -78,7 +80,7 @@ QString Identity(const QString& path) {
 }
 
 bool IsTraceName(const QString& path) {
-    return path.endsWith(QStringLiteral(".lpt"), Qt::CaseInsensitive);
+    return TraceName::Is(PathBytes::Bytes(path));
 }
 
 // Reads one trace; the reason it failed otherwise, worded for a user.
@@ -192,6 +194,10 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     close->setShortcut(QKeySequence::Close);
     close->setObjectName(QStringLiteral("Close"));
 
+    // Report-ready: Open Recent, Save Workspace, Print, and the Edit menu's copies.
+    report_ = new ReportActions(this);
+    report_->AddActions(file);
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* reset =
         view->addAction(QStringLiteral("&Reset Zoom"), chart_, &TraceChartView::ResetZoom);
@@ -262,6 +268,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
         panel_->AddTrace(PathBytes::Shown(QDir::toNativeSeparators(path)), trace.points,
                          trace.color);
         traces_.push_back(std::move(trace));
+        report_->TraceOpened(path);
         open.push_back(identity);
         ++opened;
     }
@@ -500,7 +507,8 @@ void ViewerWindow::RememberFolder(const char* key, const QString& path) {
 void ViewerWindow::OpenDialog() {
     // Qt's own dialog: its filter matches names whatever their case.
     QFileDialog dialog(this, QStringLiteral("Open Traces"), Folder(kOpenFolderKey),
-                       QStringLiteral("Binary Trace Files (*.lpt)"));
+                       QStringLiteral("Traces and Workspaces (*.lpt *.json);;Binary Trace Files "
+                                      "(*.lpt);;Workspaces (*.json)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -509,7 +517,7 @@ void ViewerWindow::OpenDialog() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return;
     RememberFolder(kOpenFolderKey, files.front());
-    OpenFiles(files);
+    report_->Open(files);
 }
 
 void ViewerWindow::ExportPlotDialog() {

@@ -11,6 +11,7 @@ class FiguresPanel;
 class LegendNames;
 class QAction;
 class QSplitter;
+class ReportActions;
 class TraceChartView;
 
 // The viewer's main window: the chart, and the panel of figures beside it. Traces come from the
@@ -34,6 +35,7 @@ public:
     const QStringList& LastFailures() const { return lastFailures_; }
     // Message boxes for failures; off for scripts and tests.
     void SetMessagesShown(bool shown) { messagesShown_ = shown; }
+    bool MessagesShown() const { return messagesShown_; }
 
     int TraceCount() const { return static_cast<int>(traces_.size()); }
     QString TracePath(int index) const;
@@ -43,6 +45,8 @@ public:
 
     TraceChartView* Chart() const { return chart_; }
     FiguresPanel* Panel() const { return panel_; }
+    // The clipboard, printing, Open Recent and workspaces.
+    ReportActions* Report() const { return report_; }
 
     // What File > Export Plot... and File > Export Figures... write, without the dialogs.
     bool ExportPlot(const QString& path, const PlotExport::Options& options, QString* error);
@@ -86,6 +90,7 @@ private:
     FiguresPanel* panel_;
     QSplitter* splitter_;
     LegendNames* legendNames_;
+    ReportActions* report_;
     std::vector<Trace> traces_;
     QStringList lastFailures_;
     bool messagesShown_ = true;

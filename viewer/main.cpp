@@ -10,6 +10,7 @@
 
 #include "FiguresPanel.h"
 #include "PathBytes.h"
+#include "ReportActions.h"
 #include "SaveFile.h"
 #include "ShownText.h"
 #include "ViewerCommandLine.h"
@@ -75,20 +76,43 @@ int main(int argc, char** argv) {
         [](std::string_view path) { SaveFile::PrintLeftoverRemoved(stderr, kProgram, path); });
     ViewerWindow window;
     window.SetMessagesShown(line.exportPath.isEmpty());
-    // The window starts with the band and carrier of the last session, unless the command line
-    // gives them; an export takes only what the command line gives.
     const bool exporting = !line.exportPath.isEmpty();
-    if (exporting || !line.bandFrom.isEmpty() || !line.bandTo.isEmpty())
+    if (!exporting) window.show();
+    // A workspace first: its traces, band, carrier and view; what the command line gives comes
+    // on top. Its missing traces are named on standard error too.
+    bool allOpened = true;
+    if (!line.workspace.isEmpty()) {
+        QString error;
+        if (!window.Report()->OpenWorkspace(line.workspace, &error)) {
+            PrintLine(line.workspace + QStringLiteral(": ") + error);
+            if (exporting) return 1;
+        }
+        for (const QString& missing : window.Report()->MissingTraces())
+            PrintLine(QStringLiteral("missing from the workspace: ") + missing);
+        allOpened = window.Report()->MissingTraces().isEmpty();
+    }
+    // The window starts with the band and carrier of the last session, unless a workspace or the
+    // command line gives them; an export takes only what these give.
+    const bool fromWorkspace = !line.workspace.isEmpty();
+    if ((exporting && !fromWorkspace) || !line.bandFrom.isEmpty() || !line.bandTo.isEmpty())
         window.Panel()->SetBandText(line.bandFrom, line.bandTo);
-    if (exporting || !line.carrier.isEmpty()) window.Panel()->SetCarrierText(line.carrier);
+    if ((exporting && !fromWorkspace) || !line.carrier.isEmpty())
+        window.Panel()->SetCarrierText(line.carrier);
     if (!exporting) {
-        window.show();
         if (!line.traces.isEmpty()) window.OpenFiles(line.traces);
         return QApplication::exec();
     }
 
-    const bool allOpened = window.OpenFiles(line.traces);
-    for (const QString& failure : window.LastFailures()) PrintLine(failure);
+    if (!line.traces.isEmpty()) {
+        allOpened = window.OpenFiles(line.traces) && allOpened;
+        for (const QString& failure : window.LastFailures()) PrintLine(failure);
+    }
+    // A workspace of no traces, given alone, leaves nothing to draw.
+    if (line.traces.isEmpty() && window.Report()->MissingTraces().isEmpty() &&
+        window.TraceCount() == 0) {
+        PrintLine(line.workspace + QStringLiteral(": the workspace holds no trace"));
+        return 1;
+    }
     QString error;
     if (!window.ExportPlot(line.exportPath, line.plot, &error)) {
         PrintLine(line.exportPath + QStringLiteral(": ") + error);

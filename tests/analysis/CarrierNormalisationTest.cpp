@@ -61,3 +61,31 @@ TEST(CarrierNormalisationTest, ATenfoldCarrierGivesTheFiguresOfATrace20DbHigher)
 }
 
 }  // namespace
+
+// A figure that the normalisation takes beyond a double's range is not given and is named, never
+// inf; the time jitter, the same at either carrier, stays.
+TEST(CarrierNormalisationTest, AFigureTakenBeyondADoublesRangeIsNamedNotInfinite) {
+    // Flat at 5997 dBc/Hz from 1 to 2 Hz: a phase near 1e300 rad.
+    const std::vector<TracePoint> points = {{1.0f, 5997000}, {2.0f, 5997000}};
+    FigureRequest request;
+    request.carrierHz = 1e8;
+    const TraceReport measured = TraceFigures::Compute(points, request);
+    ASSERT_TRUE(measured.bands[0].phaseRad && !measured.bands[0].error);
+    ASSERT_GT(*measured.bands[0].phaseRad, 1e299);
+
+    TraceReport report = measured;
+    CarrierNormalisation::Apply(report, 1e8, 1e18);  // 200 dB up: the phase 1e10 times larger
+    const BandFigures& band = report.bands[0];
+    EXPECT_FALSE(band.phaseRad || band.phaseDeg || band.residualFmHz);
+    EXPECT_EQ(band.error, "too large for a double: phase (rad), phase (deg), residual FM (Hz)");
+    EXPECT_EQ(band.jitterS, measured.bands[0].jitterS);
+    EXPECT_DOUBLE_EQ(*band.integratedDbc, *measured.bands[0].integratedDbc + 200);
+
+    // Figures named before keep their names, with the new ones after them.
+    report = measured;
+    report.bands[0].phaseDeg.reset();
+    report.bands[0].error = "too large for a double: phase (deg)";
+    CarrierNormalisation::Apply(report, 1e8, 1e18);
+    EXPECT_EQ(report.bands[0].error,
+              "too large for a double: phase (deg), phase (rad), residual FM (Hz)");
+}

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,3 +202,70 @@ TEST(LimitMaskTest, VerdictGivesTheWorstMarginWhereItIsAndThePointsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// The verdict by its definition: every point inside the span, its margin from LimitAt.
+MaskVerdict VerdictByDefinition(const LimitMask& mask, const std::vector<TracePoint>& points,
+                                double shiftDb) {
+    MaskVerdict verdict;
+    for (const TracePoint& point : points) {
+        const std::optional<double> limit = mask.LimitAt(point.xHz);
+        if (!limit) continue;
+        const double margin = *limit - (point.yMilliDbHz / 1000.0 + shiftDb);
+        if (margin < 0) {
+            verdict.pass = false;
+            ++verdict.pointsOver;
+        }
+        if (!verdict.worstMarginDb || margin < *verdict.worstMarginDb ||
+            (margin == *verdict.worstMarginDb && point.xHz < *verdict.worstOffsetHz)) {
+            verdict.worstMarginDb = margin;
+            verdict.worstOffsetHz = point.xHz;
+        }
+    }
+    return verdict;
+}
+
+}  // namespace
+
+// Traces near and across masks of rising and falling segments, points on the corners, equal
+// levels, offsets in order and not: the verdict is the definition's to the last digit.
+TEST(LimitMaskTest, VerdictAgreesWithTheDefinitionOnRandomTraces) {
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string text;
+        std::vector<float> corners;
+        double offset = 100 + random() % 1000;
+        const int count = 2 + static_cast<int>(random() % 5);
+        for (int i = 0; i < count; ++i) {
+            corners.push_back(static_cast<float>(offset));
+            text += std::to_string(static_cast<float>(offset)) + "," +
+                    std::to_string(-80 - static_cast<int>(random() % 40)) + "\n";
+            offset *= 1.5 + (random() % 100) * 0.1;
+        }
+        const LimitMask mask = Mask(text.c_str());
+        std::vector<TracePoint> points;
+        double f = 50;
+        std::int32_t level = -100000;
+        const std::size_t n = 20 + random() % 400;
+        for (std::size_t k = 0; k < n; ++k) {
+            f *= 1.001 + (random() % 100) * 0.002;
+            level += static_cast<std::int32_t>(random() % 4001) - 2000;
+            const float at =
+                random() % 10 == 0 ? corners[random() % corners.size()] : static_cast<float>(f);
+            points.push_back({at, random() % 7 == 0 ? -100000 : level});
+        }
+        if (trial % 3 != 0) {
+            std::sort(points.begin(), points.end(),
+                      [](const TracePoint& a, const TracePoint& b) { return a.xHz < b.xHz; });
+        }
+        const double shift = trial % 2 == 0 ? 0.0 : 0.001 * static_cast<int>(random() % 40000);
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const MaskVerdict got = mask.Judge(points, shift);
+        const MaskVerdict want = VerdictByDefinition(mask, points, shift);
+        EXPECT_EQ(got.pass, want.pass);
+        EXPECT_EQ(got.pointsOver, want.pointsOver);
+        EXPECT_EQ(got.worstMarginDb, want.worstMarginDb);
+        EXPECT_EQ(got.worstOffsetHz, want.worstOffsetHz);
+    }
+}

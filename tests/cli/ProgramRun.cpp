@@ -66,7 +66,13 @@ ProgramRun::Result ProgramRun::Run(const std::string& program, const fs::path& d
     for (const std::string& arg : args) command.append(" ").append(Quote(arg));
     command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err));
 #ifdef _WIN32
-    const int exitCode = std::system(("\"" + command + "\"").c_str());
+    // Wine's command interpreter now and then returns without having started the command at all
+    // (no output file exists then): such a run is tried again, a run that happened never is.
+    int exitCode = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        exitCode = std::system(("\"" + command + "\"").c_str());
+        if (fs::exists(dir / "stdout.txt")) break;
+    }
 #else
     const int status = std::system(command.c_str());
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -86,7 +92,12 @@ ProgramRun::Finished ProgramRun::Spawn(const std::string& program,
     const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = start.oneStream ? outFd : open(errPath.c_str(), O_WRONLY | O_CREAT, 0644);
     int pipeFds[2] = {-1, -1};
-    if (start.readerGone && pipe(pipeFds) != 0) return {-1, "", ""};
+    if (start.readerGone) {
+        if (pipe(pipeFds) != 0) return {-1, "", ""};
+        // The reader is gone before the program starts: every write it makes fails, whatever the
+        // two processes' timing.
+        close(pipeFds[0]);
+    }
     std::vector<std::string> words = {program};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -99,10 +110,7 @@ ProgramRun::Finished ProgramRun::Spawn(const std::string& program,
         if (chdir(start.folder.c_str()) != 0) _exit(120);
         dup2(start.readerGone ? pipeFds[1] : outFd, 1);
         dup2(errFd, 2);
-        if (start.readerGone) {
-            close(pipeFds[0]);  // the program must not hold a reading end of its own
-            close(pipeFds[1]);
-        }
+        if (start.readerGone) close(pipeFds[1]);
         if (start.addressSpace != RLIM_INFINITY) {
             const rlimit noCore = {0, 0};
             const rlimit space = {start.addressSpace, start.addressSpace};
@@ -116,11 +124,7 @@ ProgramRun::Finished ProgramRun::Spawn(const std::string& program,
         execv(argv[0], argv.data());
         _exit(127);
     }
-    // The reader goes away before the program writes anything.
-    if (start.readerGone) {
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-    }
+    if (start.readerGone) close(pipeFds[1]);
     close(outFd);
     if (!start.oneStream) close(errFd);
     int status = -1;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@
 #include <sys/wait.h>
 #endif
 
+#include "CarrierNormalisation.h"
+#include "FiguresWriter.h"
+#include "LimitMask.h"
 #include "ProgramRun.h"
+#include "SpurFinder.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceFigures.h"
@@ -455,8 +460,200 @@ TEST_F(QuorrelFiguresTest, SpurMaskAndNormalisationOptionsRefuseBadValues) {
 
     const auto r = Run({"--normalize-to", "2.4G", "--spurs", "--spur-threshold", "-6.5",
                         "--omit-spurs", "--mask", "mask.txt", "--carrier", "100M", "flat.lpt"});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;  // -100 dBc/Hz at 100 MHz is -72.4 at 2.4 GHz: over the mask
     EXPECT_EQ(r.err, "");
+}
+
+// A synthesizer's trace: 301 points from 1 kHz to 1 MHz, 100 a decade, flat at -100 dBc/Hz to
+// the loop's bandwidth at 100 kHz and -40 dB a decade beyond, with a ripple of +-0.15 dB; a spur
+// 20 dB up at 10 kHz (point 100), and a run of two 12 and 16 dB up at 100 kHz (points 200, 201).
+std::vector<TracePoint> Pll() {
+    std::vector<TracePoint> points;
+    for (int k = 0; k <= 300; ++k) {
+        const double decades = k / 100.0;
+        const double level = -100.0 - 40.0 * std::max(0.0, decades - 2.0);
+        points.push_back(
+            {static_cast<float>(1000.0 * std::pow(10.0, decades)),
+             static_cast<std::int32_t>(std::lround(level * 1000)) + (k * 37) % 301 - 150});
+    }
+    points[100].yMilliDbHz += 20000;
+    points[200].yMilliDbHz += 12000;
+    points[201].yMilliDbHz += 16000;
+    return points;
+}
+
+class QuorrelFiguresSpursTest : public QuorrelFiguresTest {
+protected:
+    QuorrelFiguresSpursTest() {
+        Write("pll.lpt", pll);
+        auto text = [](std::string_view t) {
+            return std::vector<unsigned char>(t.begin(), t.end());
+        };
+        WriteBytes(tmp / "mask.txt", text("# the synthesizer's limit\n1k,-90\n1M,-90\n"));
+        WriteBytes(tmp / "mask70.txt", text("1k,-70\n\n1M,-70\n"));
+        std::string error;
+        mask90 = *LimitMask::Load(tmp / "mask.txt", error);
+        mask70 = *LimitMask::Load(tmp / "mask70.txt", error);
+    }
+
+    const std::vector<TracePoint> pll = Pll();
+    std::optional<LimitMask> mask90;
+    std::optional<LimitMask> mask70;
+};
+
+Json JsonOf(const std::optional<double>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+// The spurs and the verdict of the trace normalised from 100 MHz to 1 GHz, 20 dB higher: as the
+// analysis gives them, to the last digit, and as they are by hand.
+TEST_F(QuorrelFiguresSpursTest, JsonListsSpursAndTheVerdictOfTheNormalisedTrace) {
+    const auto r = Run({"--format", "json", "--carrier", "100M", "--normalize-to", "1G", "--spurs",
+                        "--mask", "mask70.txt", "pll.lpt", "one.lpt"});
+    EXPECT_EQ(r.exitCode, 1);  // one.lpt gives no figures, and that wins over the mask
+    EXPECT_EQ(r.out, nlohmann::ordered_json::parse(r.out).dump(2) + "\n");
+    const Json report = Json::parse(r.out);
+    ASSERT_EQ(report.size(), 2u);
+    const Json& trace = report[0];
+
+    const double shift = CarrierNormalisation::ShiftDb(1e8, 1e9);
+    Json spurs = Json::array();
+    for (const Spur& spur : SpurFinder::Find(pll, 10, shift)) {
+        spurs.push_back({{"offset_hz", spur.offsetHz},
+                         {"dbc_hz", spur.dbcHz},
+                         {"above_floor_db", spur.aboveFloorDb},
+                         {"power_dbc", JsonOf(spur.powerDbc)}});
+    }
+    EXPECT_EQ(trace["spurs"], spurs);
+    ASSERT_EQ(trace["spurs"].size(), 2u);
+    EXPECT_EQ(trace["spurs"][0]["offset_hz"], pll[100].xHz);
+    EXPECT_EQ(trace["spurs"][1]["offset_hz"], pll[201].xHz);  // the run's highest point
+    EXPECT_NEAR(trace["spurs"][0]["dbc_hz"].get<double>(), pll[100].yMilliDbHz / 1000.0 + 20,
+                1e-12);
+    EXPECT_NEAR(trace["spurs"][0]["above_floor_db"].get<double>(), 20, 0.3);
+
+    const MaskVerdict verdict = mask70->Judge(pll, shift);
+    EXPECT_EQ(trace["mask"], Json({{"file", "mask70.txt"},
+                                   {"pass", false},
+                                   {"worst_margin_db", JsonOf(verdict.worstMarginDb)},
+                                   {"worst_offset_hz", JsonOf(verdict.worstOffsetHz)},
+                                   {"points_over", 3}}));
+    EXPECT_EQ(trace["mask"]["worst_offset_hz"], pll[100].xHz);
+    EXPECT_EQ(trace["normalized_to_hz"], 1e9);
+    EXPECT_NEAR(trace["spot"][1]["dbc_hz"].get<double>(), pll[100].yMilliDbHz / 1000.0 + 20,
+                1e-12);  // 10 kHz, 20 dB higher too
+
+    // A trace without figures has none of them either, but says what was asked.
+    const Json& one = report[1];
+    EXPECT_TRUE(one["spurs"].is_null());
+    EXPECT_EQ(one["mask"], Json::parse(R"({"file": "mask70.txt", "pass": null,
+        "worst_margin_db": null, "worst_offset_hz": null, "points_over": null})"));
+    EXPECT_EQ(one["normalized_to_hz"], 1e9);
+
+    // Without the options, none of the keys.
+    const Json plain = Json::parse(Run({"--format", "json", "pll.lpt"}).out)[0];
+    EXPECT_FALSE(plain.contains("spurs") || plain.contains("mask") ||
+                 plain.contains("normalized_to_hz"));
+}
+
+// The columns of spurs and mask come after `error`, so that every other column keeps its place,
+// and repeat on each band's row.
+TEST_F(QuorrelFiguresSpursTest, CsvAddsSpurCountAndVerdictAfterTheError) {
+    const auto r = Run({"--format", "csv", "--spot", "10k", "--band", "1k:1M", "--band", "2M:3M",
+                        "--spurs", "--mask", "mask.txt", "pll.lpt", "one.lpt"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0],
+              "file,points,first_hz,last_hz,from_hz,to_hz,integrated_dbc,phase_rad,phase_deg,"
+              "jitter_s,residual_fm_hz,L_10000_hz,error,spur_count,mask_pass,"
+              "mask_worst_margin_db,mask_worst_offset_hz,mask_points_over");
+    const MaskVerdict verdict = mask90->Judge(pll);
+    const std::string judged = ",2,fail," + FiguresWriter::Number(*verdict.worstMarginDb) + "," +
+                               FiguresWriter::Number(*verdict.worstOffsetHz) + ",3";
+    for (std::size_t i : {1, 2}) {
+        const std::vector<std::string> cells = Cells(lines[i]);
+        ASSERT_EQ(cells.size(), 18u) << lines[i];
+        EXPECT_EQ(cells[0], "pll.lpt");
+        EXPECT_EQ(Read(cells[11]), pll[100].yMilliDbHz / 1000.0);  // the spot, as measured
+        EXPECT_TRUE(lines[i].ends_with(judged)) << lines[i];
+    }
+    EXPECT_TRUE(lines[1].ends_with("," + judged)) << lines[1];  // every figure given
+    EXPECT_TRUE(lines[2].ends_with(",outside the trace" + judged)) << lines[2];
+    EXPECT_EQ(Read(Cells(lines[1])[15]), -90 - pll[100].yMilliDbHz / 1000.0);
+    for (std::size_t i : {3, 4}) {
+        EXPECT_TRUE(lines[i].ends_with(",fewer than 2 points,,,,,")) << lines[i];
+    }
+
+    // Omitted, the spurs are still counted, and the mended trace passes with 10 kHz on its floor.
+    const std::vector<std::string> mended =
+        Cells(Lines(Run({"--format", "csv", "--spot", "10k", "--spurs", "--omit-spurs", "--mask",
+                         "mask.txt", "pll.lpt"})
+                        .out)[1]);
+    ASSERT_EQ(mended.size(), 18u);
+    EXPECT_NEAR(Read(mended[11]), -100, 0.2);
+    EXPECT_EQ(std::vector(mended.begin() + 13, mended.end()),
+              (std::vector<std::string>{"2", "pass", mended[15], mended[16], "0"}));
+    EXPECT_GT(Read(mended[15]), 9.8);
+}
+
+TEST_F(QuorrelFiguresSpursTest, TableListsSpursUnderEachTraceAndItsVerdict) {
+    const auto r = Run({"--spurs", "--mask", "mask.txt", "--band", "1k:1M", "pll.lpt", "flat.lpt"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.err, "");
+    const std::vector<Spur> found = SpurFinder::Find(pll, 10);
+    const std::vector<std::string> lines = Lines(r.out);
+    const auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("spur at (Hz)") != l.npos;
+    });
+    ASSERT_NE(at, lines.end()) << r.out;
+    for (const char* title : {"L (dBc/Hz)", "above floor (dB)", "power (dBc)"}) {
+        EXPECT_NE(at->find(title), std::string::npos) << title;
+    }
+    ASSERT_GE(lines.end() - at, 6);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::istringstream row(at[1 + static_cast<std::ptrdiff_t>(i)]);
+        std::vector<double> values;
+        for (double v; row >> v;) values.push_back(v);
+        EXPECT_EQ(values, (std::vector<double>{found[i].offsetHz, found[i].dbcHz,
+                                               found[i].aboveFloorDb, *found[i].powerDbc}));
+    }
+    const MaskVerdict verdict = mask90->Judge(pll);
+    EXPECT_EQ(at[3], "  mask: FAIL (worst " + FiguresWriter::Number(*verdict.worstMarginDb) +
+                         " dB at " + FiguresWriter::Number(*verdict.worstOffsetHz) +
+                         " Hz, 3 points over)");
+    EXPECT_EQ(at[4], "");
+    EXPECT_EQ(at[5], "flat.lpt");
+    EXPECT_EQ(lines[lines.size() - 2], "  spurs: none");
+    EXPECT_EQ(lines.back(), "  mask: pass");
+
+    const auto normalised = Run({"--carrier", "100M", "--normalize-to", "4G", "--omit-spurs",
+                                 "--mask", "mask70.txt", "flat.lpt"});
+    EXPECT_EQ(normalised.exitCode, 3);  // -100 dBc/Hz at 100 MHz is -67.96 at 4 GHz
+    EXPECT_EQ(Lines(normalised.out)[2], "  levels normalised to a carrier of 4e+09 Hz");
+    EXPECT_TRUE(normalised.out.ends_with(" Hz, 2 points over)\n")) << normalised.out;
+}
+
+TEST_F(QuorrelFiguresSpursTest, ExitStatusSaysWhetherEveryTraceGaveItsFiguresAndPassedItsMask) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"--mask", "mask70.txt", "pll.lpt", "flat.lpt"}, 0},
+        {{"--mask", "mask.txt", "--omit-spurs", "pll.lpt"}, 0},       // mended, it passes
+        {{"--mask", "mask.txt", "--band", "20k:50k", "pll.lpt"}, 3},  // whatever the bands
+        {{"--mask", "mask.txt", "pll.lpt"}, 3},
+        {{"--mask", "mask70.txt", "pll.lpt", "falling.lpt"}, 3},  // one of two fails
+        {{"--mask", "mask.txt", "pll.lpt", "missing.lpt"}, 1},
+        {{"--mask", "mask.txt", "bad.lpt", "pll.lpt"}, 1},
+        {{"--mask", "mask.txt", "pll.lpt", "one.lpt"}, 1},
+        {{"--mask", "missing.txt", "pll.lpt"}, 2},
+        {{"--mask", "mask.txt", "--spur-threshold", "x", "pll.lpt"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(Run(c.args).exitCode, c.exitCode);
+    }
 }
 
 // Standard output a pipe whose reader has gone (quorrel-figures DIR | head -1): the run goes on

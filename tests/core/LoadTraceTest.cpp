@@ -13,6 +13,7 @@
 
 #include "BlockBuffer.h"
 #include "CTraceData.h"
+#include "QuietLoad.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -388,6 +389,42 @@ TEST_F(LoadTraceTest, WithoutAHookTheMessagesGoToStandardError) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(Load(TraceBuilder().Block({.points = kA})));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Not enough memory\n");
+}
+
+// A quiet load shows no box: what the reader would have shown is a reason like the others, and
+// the caller's own handler is in place again afterwards.
+TEST_F(LoadTraceTest, QuietLoadWordsEveryFailureAndShowsNothing) {
+    TraceBuilder().Block({.points = kA}).Write(dir / "trace.lpt");
+    WriteBytes(dir / "trace.txt", TraceBuilder().Block({.points = kA}).Bytes());
+    struct Case {
+        std::string path;
+        bool loads;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "trace.lpt", true, ""},
+        {dir / "trace.txt", false, "the name does not contain \".LPT\""},
+        {dir / "missing.lpt", false, "No such file or directory"},
+        {"", false, "the name does not contain \".LPT\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Points points = kEarlier;
+        std::string reason;
+        EXPECT_EQ(QuietLoad::Load(c.path, points, reason), c.loads);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(points, c.loads ? kA : kEarlier);
+    }
+    BlockBuffer::InstallGate([](std::size_t) { return false; });
+    Points points = kEarlier;
+    std::string reason;
+    EXPECT_FALSE(QuietLoad::Load(dir / "trace.lpt", points, reason));
+    EXPECT_EQ(reason, "not enough memory");
+    EXPECT_EQ(points, kEarlier);
+
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(trace.LoadTrace(nullptr));  // the fixture's handler sees the reader's box again
+    EXPECT_EQ(shown, std::vector<Message>{kNameBox});
 }
 
 #ifndef _WIN32

@@ -71,6 +71,35 @@ TEST_F(QuorrelViewTest, FailingTraceIsReportedAndTheRestDrawn) {
     EXPECT_FALSE(QImage(Path("b.png")).isNull());
 }
 
+TEST_F(QuorrelViewTest, WorkspaceIsExportedWithItsMissingTracesNamed) {
+    const std::string text = R"({"format": "quorrel-workspace", "version": 1,
+        "traces": ["run1.lpt", "gone.lpt"], "band": {"from": "1k", "to": "1M"},
+        "view": {"offset_hz": [100, 1e5], "level_db": [-150, -90]}})";
+    WriteBytes(dir / "bench.json", std::vector<unsigned char>(text.begin(), text.end()));
+    Outcome run = View({"--export", Path("w.png"), "--size", "640x400", Path("bench.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.count(Path("gone.lpt")), 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("quorrel-view: missing from the workspace: " + Path("gone.lpt")))
+        << run.err.toStdString();
+    EXPECT_EQ(QImage(Path("w.png")).size(), QSize(640, 400));
+
+    // A file that is no workspace: said so, and nothing written.
+    WriteBytes(dir / "bad.json", {'{', '"'});
+    run = View({"--export", Path("x.png"), Path("bad.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains("quorrel-view: " + Path("bad.json") + ": not JSON"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.png")));
+
+    const std::string empty = R"({"format": "quorrel-workspace", "version": 1, "traces": []})";
+    WriteBytes(dir / "empty.json", std::vector<unsigned char>(empty.begin(), empty.end()));
+    run = View({"--export", Path("x.png"), Path("empty.json")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(Path("empty.json") + ": the workspace holds no trace"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(Path("x.png")));
+}
+
 TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
     const std::vector<QStringList> cases = {
         {"--export", Path("c.png")},                                       // no trace
@@ -84,6 +113,7 @@ TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
         {"--export", Path("c.png"), "--page", "A4", Path("run1.lpt")},       // for a PDF only
         {"--export", Path("c.pdf"), "--page", "A3", Path("run1.lpt")},
         {"--export"},
+        {"--export", Path("c.png"), Path("a.json"), Path("b.JSON")},  // two workspaces
     };
     for (const QStringList& args : cases) {
         const Outcome run = View(args);

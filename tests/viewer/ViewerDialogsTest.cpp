@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include "ModalDriver.h"
@@ -56,7 +57,9 @@ TEST_F(ViewerDialogsTest, OpenTakesSeveralTracesWhateverTheCaseOfTheirNames) {
     });
     window.Action(QStringLiteral("Open"))->trigger();
     ExpectDone(driver);
-    EXPECT_EQ(filters, QStringList({QStringLiteral("Binary Trace Files (*.lpt)")}));
+    EXPECT_EQ(filters, QStringList({QStringLiteral("Traces and Workspaces (*.lpt *.json)"),
+                                    QStringLiteral("Binary Trace Files (*.lpt)"),
+                                    QStringLiteral("Workspaces (*.json)")}));
     EXPECT_FALSE(caseSensitive);
     ASSERT_EQ(window.TraceCount(), 2);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Quorrel Viewer - a.lpt, B.LPT"));
@@ -68,6 +71,30 @@ TEST_F(ViewerDialogsTest, OpenTakesSeveralTracesWhateverTheCaseOfTheirNames) {
     window.Action(QStringLiteral("Open"))->trigger();
     ExpectDone(again);
     EXPECT_EQ(started, QDir(folder).absolutePath());
+}
+
+TEST_F(ViewerDialogsTest, SaveWorkspaceSuggestsANameByTheTraceAndOpenTakesItBack) {
+    ASSERT_TRUE(window.OpenFiles({folder + QStringLiteral("/a.lpt")}));
+    QString suggested;
+    ModalDriver save;
+    save.FileDialog(folder, QStringLiteral("bench"), [&](QFileDialog& dialog) {
+        suggested = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    });
+    window.Action(QStringLiteral("Save Workspace"))->trigger();
+    ExpectDone(save);
+    EXPECT_EQ(suggested, QStringLiteral("a-workspace.json"));
+    ASSERT_TRUE(QFile::exists(folder + QStringLiteral("/bench.json")))
+        << window.statusBar()->currentMessage().toStdString();
+
+    // File > Open with the workspace and another trace: the workspace's trace, then the other.
+    window.RemoveTrace(0);
+    ModalDriver open;
+    open.FileDialog(folder, QStringLiteral("\"bench.json\" \"B.LPT\""));
+    window.Action(QStringLiteral("Open"))->trigger();
+    ExpectDone(open);
+    ASSERT_EQ(window.TraceCount(), 2);
+    EXPECT_TRUE(window.TracePath(0).endsWith(QStringLiteral("/a.lpt")));
+    EXPECT_TRUE(window.TracePath(1).endsWith(QStringLiteral("/B.LPT")));
 }
 
 TEST_F(ViewerDialogsTest, FailingTraceIsNamedWithItsReasonInAMessage) {
