@@ -1,7 +1,8 @@
 // The viewer on the offscreen platform, shown at 1200 x 760: opening 10 traces of 32,000
 // points and drawing them the first time, a redraw after a resize, a crosshair move with the
 // frame that shows it. Each figure is the wall-clock time up to the end of the repaint.
-// Aims: under 300 ms, 50 ms and 16 ms.
+// Aims: under 300 ms, 50 ms and 16 ms. Then 200 traces opened at once in a folder of 20,000
+// entries, typed as on disk and each in another case: the latter within 2 times the former.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "TempDir.h"
@@ -88,6 +90,60 @@ void BM_OpenTenTracesAndDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenTenTracesAndDraw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// A folder of 20,000 entries, 200 of them traces of 100 points and the rest empty files; each
+// trace's path as on disk and in upper case.
+struct BigFolder {
+    TempDir root;
+    QStringList right, otherCase;
+};
+
+const BigFolder& TheBigFolder() {
+    static BigFolder b;
+    if (!b.right.isEmpty()) return b;
+    const std::string folder = b.root / "traces";
+    std::filesystem::create_directory(folder);
+    const std::vector<unsigned char> bytes =
+        TraceBuilder().Block({.points = TraceBuilder::Curve(100)}).Bytes();
+    for (int i = 0; i < 20000; ++i) {
+        char name[32];
+        if (i < 200) {
+            std::snprintf(name, sizeof name, "run%05d.lpt", i);
+            WriteBytes(folder + "/" + name, bytes);
+            b.right.push_back(QString::fromStdString(folder + "/" + name));
+            b.otherCase.push_back(QString::fromStdString(folder + "/" + Upper(name)));
+        } else {
+            std::snprintf(name, sizeof name, "other%05d.dat", i);
+            WriteBytes(folder + "/" + name, {});
+        }
+    }
+    return b;
+}
+
+Mean typedRightMean, otherCaseMean;
+
+// The argument is 1 for the traces typed in another case, 0 for typed as on disk.
+void BM_OpenTracesInABigFolder(benchmark::State& state) {
+    const BigFolder& b = TheBigFolder();
+    const bool otherCase = state.range(0) != 0;
+    for (auto _ : state) {
+        ViewerWindow window;
+        Show(window);
+        const auto start = Clock::now();
+        if (!window.OpenFiles(otherCase ? b.otherCase : b.right)) {
+            state.SkipWithError("a trace failed to open");
+            return;
+        }
+        QApplication::processEvents();
+        Repaint(window, state, start, otherCase ? otherCaseMean : typedRightMean);
+    }
+}
+BENCHMARK(BM_OpenTracesInABigFolder)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 void BM_RedrawAfterResize(benchmark::State& state) {
     ViewerWindow window;
     Show(window);
@@ -128,9 +184,17 @@ BENCHMARK(BM_CrosshairMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
     if (!RunWindowBenchmarks(argc, argv)) return 1;
 
-    std::printf(
-        "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
-        "redraw after a resize %.1f ms (aim < 50), crosshair move %.2f ms (aim < 16)\n",
-        kTraces, kPoints, openMean.Ms(), resizeMean.Ms(), crosshairMean.Ms());
+    if (openMean.count > 0) {
+        std::printf(
+            "%d traces of %d points, 1200 x 760, means: open and first draw %.1f ms (aim < 300), "
+            "redraw after a resize %.1f ms (aim < 50), crosshair move %.2f ms (aim < 16)\n",
+            kTraces, kPoints, openMean.Ms(), resizeMean.Ms(), crosshairMean.Ms());
+    }
+    if (typedRightMean.count > 0 && otherCaseMean.count > 0) {
+        std::printf(
+            "200 traces in a folder of 20,000 entries, open and first draw: typed as on disk "
+            "%.1f ms, in another case %.1f ms (%.2f times; aim <= 2)\n",
+            typedRightMean.Ms(), otherCaseMean.Ms(), otherCaseMean.Ms() / typedRightMean.Ms());
+    }
     return 0;
 }

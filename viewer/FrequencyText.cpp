@@ -73,17 +73,27 @@ QString WithPrefix(double value, const QString& unit, int digits) {
 
 QString Significant(double value) {
     constexpr int kDigits = 4;
+    constexpr int kLowestPlainExponent = -4;  // 0.0001234 still plain
+    constexpr int kHighestPlainExponent = 8;  // 123400000 still plain
     if (!std::isfinite(value)) return QString::number(value);
     // Rounded first, so that 9.9996 counts as 10.00 and not as 9.9996 with three decimals.
     const double rounded = QString::number(value, 'e', kDigits - 1).toDouble();
     const int exponent =
         rounded == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(rounded))));
+    // Far from 1 the digits go into an exponent, or a figure such as 6e-150 would be written out
+    // as 150 zeros.
+    if (exponent < kLowestPlainExponent || exponent > kHighestPlainExponent) {
+        return QString::number(rounded, 'e', kDigits - 1);
+    }
     return QString::number(rounded, 'f', std::max(0, kDigits - 1 - exponent));
 }
 
 QString Figure(double value, const QString& unit) {
-    const Prefix& prefix = PrefixFor(std::fabs(value), 4);
-    return Significant(value / prefix.scale) + QLatin1Char(' ') + QString::fromUtf8(prefix.name) +
+    const Prefix* prefix = &PrefixFor(std::fabs(value), 4);
+    // Beyond the prefixes' range the figure keeps its unit bare and shows an exponent.
+    const double mantissa = std::fabs(QString::number(value / prefix->scale, 'g', 4).toDouble());
+    if (value != 0 && (mantissa < 1.0 || mantissa >= 1000.0)) prefix = &kPrefixes[6];
+    return Significant(value / prefix->scale) + QLatin1Char(' ') + QString::fromUtf8(prefix->name) +
            unit;
 }
 

@@ -32,6 +32,7 @@
 #include "CTraceData.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
+#include "FolderListings.h"
 #include "FrequencyText.h"
 #include "LegendNames.h"
 #include "NameElider.h"
@@ -243,6 +244,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
 ViewerWindow::~ViewerWindow() = default;
 
 bool ViewerWindow::OpenFiles(const QStringList& paths) {
+    const FolderListings::Scope listings;  // each folder read once however many names it holds
     lastFailures_.clear();
     int opened = 0;
     QStringList already;

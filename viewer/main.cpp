@@ -42,6 +42,15 @@ void QtMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     if (qtHandler != nullptr) qtHandler(type, context, message);
 }
 
+// Whether a window can have a screen: a platform is chosen (QT_QPA_PLATFORM or -platform) or
+// a display named. Without one, Qt would abort in the application's constructor.
+bool DisplayNamed(const QStringList& arguments) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name)) return true;
+    }
+    return arguments.contains(QStringLiteral("-platform"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +72,14 @@ int main(int argc, char** argv) {
     }
 
     // The export draws on the offscreen platform, so scripts need no display.
-    if (!line.exportPath.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!line.exportPath.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!DisplayNamed(arguments)) {
+        PrintLine(QStringLiteral(
+            "no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+            "--export OUT.png TRACE... draws the plot without one"));
+        return 1;
+    }
     qtHandler = qInstallMessageHandler(QtMessage);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorrel"));

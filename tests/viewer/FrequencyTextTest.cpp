@@ -46,6 +46,14 @@ TEST(FrequencyTextTest, FiguresHaveFourSignificantDigits) {
         {9.99961, nullptr, "10.00"},
         {0, nullptr, "0.000"},
         {123456, nullptr, "123500"},
+        // Beyond the prefixes and far from 1: an exponent, never a row of zeros.
+        {6.326928933045805e-150, "Hz", "6.327e-150 Hz"},
+        {3.85152829108331e-150, nullptr, "3.852e-150"},
+        {2.5e75, "rad", "2.500e+75 rad"},
+        {-4.2e20, "Hz", "-4.200e+20 Hz"},
+        {0.00012344, nullptr, "0.0001234"},
+        {-2000019.54, nullptr, "-2000000"},
+        {1.5e9, nullptr, "1.500e+09"},
     };
     for (const auto& [value, unit, text] : cases) {
         const QString shown = unit == nullptr

@@ -105,6 +105,9 @@ int ExitCode(const Outcome& outcome) {
 }
 
 TEST(ViewerCommandLineTest, HelpAndUsageErrorsNeedNoDisplay) {
+    const std::string kNoDisplay =
+        "quorrel-view: no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+        "--export OUT.png TRACE... draws the plot without one\n";
     TempDir dir;
     const std::string usage = ViewerCommandLine::Usage();
     struct Case {
@@ -128,6 +131,9 @@ TEST(ViewerCommandLineTest, HelpAndUsageErrorsNeedNoDisplay) {
          2,
          "",
          "quorrel-view: --export 'o\\xFF.gif': "},
+        // The window itself needs a display: without one, a reason and 1, not Qt's abort.
+        {{"a.lpt"}, nullptr, 1, "", kNoDisplay},
+        {{"--band", "1k:10k"}, nullptr, 1, "", kNoDisplay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
