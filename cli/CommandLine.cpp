@@ -1,13 +1,15 @@
 #include "CommandLine.h"
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "Utf8Path.h"
 
 const char* CommandLine::Usage() {
-    return "Usage: quorrel-convert [--output-dir DIR] PATH...\n"
+    return "Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH...\n"
            "Converts binary trace files (.lpt) into CSV files, one after another, and prints\n"
            "the run log.\n"
            "\n"
@@ -17,6 +19,8 @@ const char* CommandLine::Usage() {
            "RUN1.csv) and goes beside the trace, or into DIR.\n"
            "\n"
            "  --output-dir DIR  write every CSV into DIR, an existing folder\n"
+           "  --jobs N          load and format traces ahead on N threads (default: the\n"
+           "                    number of cores); the log and the CSVs are the same for any N\n"
            "  --help            print this text and exit\n"
            "  --version         print the version and exit\n"
            "\n"
@@ -54,6 +58,20 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
             }
             if (line.outputDir.empty()) return fail("--output-dir needs a folder");
             outputDirGiven = true;
+        } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
+            std::string_view value;
+            if (arg == "--jobs") {
+                if (i + 1 >= argc) return fail("--jobs needs a number");
+                value = argv[++i];
+            } else {
+                value = arg.substr(std::string_view("--jobs=").size());
+            }
+            const std::optional<unsigned> jobs = JobCount::Parse(value);
+            if (!jobs) {
+                return fail("--jobs '" + std::string(value) + "': a number of threads from 1 to " +
+                            std::to_string(JobCount::kMax));
+            }
+            line.jobs = *jobs;
         } else {
             return fail("unknown option '" + std::string(arg) + "'");
         }

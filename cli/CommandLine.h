@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-// The arguments of quorrel-convert: [--output-dir DIR] PATH...
+#include "JobCount.h"
+
+// The arguments of quorrel-convert: [--output-dir DIR] [--jobs N] PATH...
 class CommandLine {
 public:
     enum class Action { Convert, Help, Version, UsageError };
@@ -16,5 +18,6 @@ public:
     Action action = Action::Convert;
     std::string error;      // for UsageError: what was wrong, one line without its line feed
     std::string outputDir;  // empty: beside the traces
+    unsigned jobs = JobCount::Default();
     std::vector<std::string> paths;
 };

@@ -1,6 +1,7 @@
 #include "FiguresCommandLine.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "DecimalNumber.h"
@@ -10,7 +11,7 @@ const char* FiguresCommandLine::Usage() {
     return "Usage: quorrel-figures [--carrier HZ] [--band F1:F2]... [--spot HZ]...\n"
            "                       [--spurs] [--spur-threshold DB] [--omit-spurs]\n"
            "                       [--mask FILE] [--normalize-to HZ]\n"
-           "                       [--format table|csv|json] PATH...\n"
+           "                       [--format table|csv|json] [--jobs N] PATH...\n"
            "Prints the figures of phase-noise traces (.lpt): the level at spot offsets, and over\n"
            "each band the integrated phase noise, the RMS phase jitter, the RMS time jitter and\n"
            "the residual FM. Between two points the level is a straight line against log f.\n"
@@ -36,6 +37,8 @@ const char* FiguresCommandLine::Usage() {
            "  --normalize-to HZ shift every level by 20 log10(HZ / carrier) and take the\n"
            "                    jitter at HZ (needs --carrier)\n"
            "  --format FORMAT   table (the default), csv or json\n"
+           "  --jobs N          read and figure traces on N threads (default: the number of\n"
+           "                    cores); the report is the same for any N\n"
            "  --help            print this text and exit\n"
            "  --version         print the version and exit\n"
            "\n"
@@ -86,7 +89,8 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
         // The options that take a value, as "--name VALUE" or "--name=VALUE".
         const std::string_view name = arg.substr(0, arg.find('='));
         if (name != "--carrier" && name != "--band" && name != "--spot" && name != "--format" &&
-            name != "--spur-threshold" && name != "--mask" && name != "--normalize-to") {
+            name != "--spur-threshold" && name != "--mask" && name != "--normalize-to" &&
+            name != "--jobs") {
             return fail("unknown option '" + std::string(arg) + "'");
         }
         std::string_view value;
@@ -109,6 +113,13 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
             } else {
                 return fail(quoted + "the format is table, csv or json");
             }
+        } else if (name == "--jobs") {
+            const std::optional<unsigned> jobs = JobCount::Parse(value);
+            if (!jobs) {
+                return fail(quoted + "a number of threads from 1 to " +
+                            std::to_string(JobCount::kMax));
+            }
+            line.jobs = *jobs;
         } else if (name == "--spur-threshold") {
             const std::optional<double> db = DecimalNumber::Parse(value);
             if (!db) return fail(quoted + "not a number of dB (such as 10 or 6.5)");

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "FiguresFormat.h"
+#include "JobCount.h"
 #include "LimitMask.h"
 #include "SpurFinder.h"
 #include "TraceFigures.h"
 
 // The arguments of quorrel-figures:
 // [--carrier HZ] [--band F1:F2]... [--spot HZ]... [--spurs] [--spur-threshold DB] [--omit-spurs]
-// [--mask FILE] [--normalize-to HZ] [--format table|csv|json] PATH...
+// [--mask FILE] [--normalize-to HZ] [--format table|csv|json] [--jobs N] PATH...
 class FiguresCommandLine {
 public:
     enum class Action { Run, Help, Version, UsageError };
@@ -31,5 +32,6 @@ public:
     std::optional<LimitMask> mask;        // read from --mask FILE while parsing
     std::string maskPath;                 // FILE as given; empty without --mask
     std::optional<double> normalizeToHz;  // --normalize-to HZ; only ever with a carrier
+    unsigned jobs = JobCount::Default();  // threads that read and figure traces ahead
     std::vector<std::string> paths;
 };

@@ -13,6 +13,7 @@
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
+#include "OrderedWork.h"
 #include "PipeSignal.h"
 #include "QuorrelVersion.h"
 #include "ShownText.h"
@@ -20,10 +21,12 @@
 #include "TraceFigures.h"
 #include "TraceSelection.h"
 #include "WarningHook.h"
+#include "WorkerMemory.h"
 
 namespace {
 
 constexpr char kProgram[] = "quorrel-figures";
+constexpr char kNoMemory[] = "not enough memory";
 
 // The report of a trace that could not be read: its reason, and what was asked for, with none of
 // the figures.
@@ -77,23 +80,26 @@ int Run(int argc, char** argv) {
     asked.normalizeToHz = line.normalizeToHz;
     bool maskFailed = false;
 
-    // The reader's own messages ("Please specify a filename") stand in for a reason it does not
-    // give otherwise.
-    std::string message;
-    WarningHook::Install([&message](std::string_view text, std::string_view) {
-        message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
-    });
-    // Each trace's figures are written as soon as they are known; a trace too large for the
+    // Each trace's figures are written in the order of the traces as soon as they are known;
+    // traces are read and figured ahead on up to `line.jobs` threads. A trace too large for the
     // memory fails on its own, and the report goes on with the next.
-    const auto notRead = [&](const std::string& file, const std::string& reason) {
-        FailureLine::Print(stderr, file, reason);
-        writer.Add(file, NotRead(reason, request), false);
-        failed = true;
+    struct Figured {
+        bool read = true;
+        std::string reason;  // why the trace could not be read
+        bool outOfMemory = false;
+        TraceAnalysis analysis;
     };
-    for (const std::string& file : files) {
+    const auto figure = [&](std::size_t index) {
+        const std::string& file = files[index];
+        Figured figured;
         try {
+            // The reader's own messages ("Please specify a filename") stand in for a reason it
+            // does not give otherwise.
+            std::string message;
+            const WarningHook::Scoped hook([&message](std::string_view text, std::string_view) {
+                message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
+            });
             CTraceData trace;
-            message.clear();
             std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
             path.push_back('\0');
             const std::optional<std::string> unexaminable = TraceSelection::Unexaminable(file);
@@ -101,10 +107,33 @@ int Run(int argc, char** argv) {
                 std::string reason = unexaminable.value_or(trace.LastError());
                 if (reason.empty()) reason = message;
                 if (reason.empty()) reason = "the file cannot be read as a trace";
-                notRead(file, reason);
-                continue;
+                figured.read = false;
+                // Memory that ran short on a worker is tried again on the main thread.
+                figured.outOfMemory = !unexaminable && reason == kNoMemory;
+                figured.reason = std::move(reason);
+                return figured;
             }
-            const TraceAnalysis analysis = TraceAnalysis::Of(trace.points, asked);
+            figured.analysis = TraceAnalysis::Of(trace.points, asked);
+        } catch (const std::bad_alloc&) {
+            figured = Figured{};
+            figured.read = false;
+            figured.outOfMemory = true;
+        }
+        return figured;
+    };
+    const auto notRead = [&](const std::string& file, const std::string& reason) {
+        FailureLine::Print(stderr, file, reason);
+        writer.Add(file, NotRead(reason, request), false);
+        failed = true;
+    };
+    const auto write = [&](std::size_t index, const Figured& figured) {
+        const std::string& file = files[index];
+        try {
+            if (!figured.read) {
+                notRead(file, figured.outOfMemory ? kNoMemory : figured.reason);
+                return;
+            }
+            const TraceAnalysis& analysis = figured.analysis;
             if (analysis.report.error) {
                 FailureLine::Print(stderr, file, *analysis.report.error);
                 failed = true;
@@ -112,10 +141,16 @@ int Run(int argc, char** argv) {
             if (analysis.mask && !analysis.mask->pass) maskFailed = true;
             writer.Add(file, analysis, true);
         } catch (const std::bad_alloc&) {
-            notRead(file, "not enough memory");
+            notRead(file, kNoMemory);
         }
-    }
-    WarningHook::Install(nullptr);
+    };
+    // Memory that runs short on a worker ends the work ahead: the traces from there on are
+    // figured one at a time, as with one thread. Each worker starts only with room for one
+    // trace's work: its arrays, points and figures, and its stack.
+    constexpr std::size_t kTraceRoom = std::size_t{4} << 20;
+    ForEachInOrder(
+        files.size(), line.jobs, figure, write,
+        [](const Figured& figured) { return figured.outOfMemory; }, kTraceRoom);
 
     if (!writer.Finish()) {
         std::fprintf(stderr, "%s: cannot write the report to standard output\n", kProgram);
@@ -131,6 +166,7 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
     FailureLine::SetProgram(kProgram);
     PipeSignal::Ignore();
+    WorkerMemory::Tune();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -14,6 +14,7 @@
 #include "SaveFile.h"
 #include "ShownText.h"
 #include "TraceSelection.h"
+#include "WorkerMemory.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ int Run(int argc, char** argv) {
         host.BeforeMessage();
         SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
     });
-    const ConvertSummary summary = ConvertSelectedFiles(host, host, ConvertOptions{line.outputDir});
+    const ConvertSummary summary =
+        ConvertSelectedFiles(host, host, ConvertOptions{line.outputDir, line.jobs});
     SaveFile::OnLeftoverRemoved(nullptr);
 
     if (summary.outOfMemory) {
@@ -66,6 +68,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     PipeSignal::Ignore();
+    WorkerMemory::Tune();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

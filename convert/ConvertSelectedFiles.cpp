@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "CTraceData.h"
 #include "FileLookup.h"
 #include "FolderListings.h"
 #include "OutputNaming.h"
+#include "PreparedTraces.h"
 #include "RunLog.h"
 #include "RunObserver.h"
 #include "RunQuestions.h"
@@ -61,17 +63,47 @@ bool IsTraceItself(const std::string& target, const std::string& tracePath) {
     return OutputKey(target) == OutputKey(tracePath);
 }
 
-// Writes the trace to `target`, refusing to write over the trace file it came from. On failure
-// `reason` says why.
+// Writes the trace to `target`, refusing to write over the trace file it came from; `csv`, when
+// given, is its text made ahead. On failure `reason` says why.
 bool SaveUnlessSource(const CTraceData& trace, const std::string& target,
-                      const std::string& tracePath, std::string& reason) {
+                      const std::string& tracePath, std::string& reason, const std::string* csv) {
     if (IsTraceItself(target, tracePath)) {
         reason = kOwnTrace;
         return false;
     }
-    if (trace.SaveCsv(target.c_str())) return true;
+    if (csv != nullptr ? trace.SaveCsv(target.c_str(), *csv) : trace.SaveCsv(target.c_str())) {
+        return true;
+    }
     reason = trace.LastError();
     return false;
+}
+
+// Loads the trace at `current` on the run's thread. While work goes on ahead, a load that memory
+// fails is tried again once the work ahead has let go of what it holds; the reader's messages of
+// the first try are held back until it stands, then shown in their order.
+bool LoadHere(CTraceData& trace, std::string& current, PreparedTraces* ahead) {
+    if (ahead == nullptr || ahead->Workers() == 0) return trace.LoadTrace(current.data());
+    const std::string given = current;
+    std::vector<std::pair<std::string, std::string>> messages;
+    bool lost = false;  // a message that could not be held
+    bool loaded;
+    {
+        const WarningHook::Scoped hold([&](std::string_view text, std::string_view caption) {
+            try {
+                messages.emplace_back(text, caption);
+            } catch (const std::bad_alloc&) {
+                lost = true;
+            }
+        });
+        loaded = trace.LoadTrace(current.data());
+    }
+    if (!loaded && (lost || trace.LastError() == kNoMemory)) {
+        ahead->Stop();
+        current = given;
+        return trace.LoadTrace(current.data());
+    }
+    for (const auto& [text, caption] : messages) WarningHook::Show(text, caption);
+    return loaded;
 }
 
 // One run, from the selection to the summary.
@@ -88,10 +120,13 @@ private:
     enum class Stage { BeforeLoad, Loading, Loaded, Saving };
     // The file at hand.
     struct File {
-        explicit File(const std::string& given) : chosen(given) {}
+        File(const std::string& given, std::size_t at) : chosen(given), index(at) {}
 
         const std::string& chosen;  // as the user gave it
-        std::string current;        // as the reader left it: upper-cased
+        std::size_t index;          // in the selection
+        // What a worker made of it ahead, when the run takes that in place of loading it.
+        std::optional<PreparedTraces::Trace> prepared;
+        std::string current;  // as the reader left it: upper-cased
         Stage stage = Stage::BeforeLoad;
         int line = 0;            // of the step at hand
         std::string outputPath;  // as a failure report names it
@@ -102,6 +137,9 @@ private:
     Next Save(File& file);
     // Names the output automatically, logs it and saves under it; false with `reason` on failure.
     bool SaveAutomatic(File& file, const std::string& tracePath, std::string& reason);
+    // Saves the file's trace to `target`, with the text made ahead where there is one.
+    bool SaveTo(const File& file, const std::string& target, const std::string& tracePath,
+                std::string& reason);
     // The file at hand fails for want of memory: its open text is closed as a failure, or a
     // failed step is logged where none was open yet.
     void FailForMemory(File& file) noexcept;
@@ -124,6 +162,9 @@ private:
     // whose name maps onto one of them (run.lpt and run.lpt2, or RUN.lpt and run.lpt where case
     // tells names apart) must not replace a CSV of this run.
     std::map<std::string, std::string> written_;
+    // With automatic naming, traces loaded and formatted ahead on worker threads; the run still
+    // takes every step at its place, and loads itself whatever a worker could not.
+    std::optional<PreparedTraces> ahead_;
 };
 
 ConvertSummary Run::Go() {
@@ -165,10 +206,23 @@ ConvertSummary Run::Go() {
         return summary_;
     }
 
-    for (const std::string& chosen : *selection) {
+    // The workers read the selection: they end before it goes, however the run ends.
+    struct EndAhead {
+        std::optional<PreparedTraces>& ahead;
+        ~EndAhead() { ahead.reset(); }
+    } endAhead{ahead_};
+    if (options_.jobs > 1 && selection->size() > 1) {
+        try {
+            if (questions_.NoPrompt()) ahead_.emplace(*selection, options_.jobs);
+        } catch (const std::bad_alloc&) {
+            ahead_.reset();
+        }
+    }
+    for (std::size_t index = 0; index < selection->size(); ++index) {
+        const std::string& chosen = (*selection)[index];
         if (chosen.empty()) break;
         ++summary_.filesProcessed;
-        File file{chosen};
+        File file{chosen, index};
         if (Convert(file) == Next::Summary) break;
     }
     log_.End(summary_.filesProcessed, summary_.errorCount, summary_.aborted);
@@ -193,8 +247,20 @@ bool Run::Load(File& file) {
     // The reader upper-cases the path in place; `chosen` keeps the name as the user gave it.
     file.current = file.chosen;
     CTraceData& trace = questions_.Trace();
+    if (ahead_) file.prepared = ahead_->Take(file.index);
     const std::optional<std::string> known = questions_.KnownLoadFailure(file.chosen);
-    const bool loaded = !known && trace.LoadTrace(file.current.data());
+    bool loaded;
+    if (!known && file.prepared &&
+        PreparedTraces::StillCurrent(*file.prepared,
+                                     FileLookup::Resolve(file.chosen).value_or(file.chosen))) {
+        // What the load would give now: the worker's points and path.
+        trace.points = std::move(file.prepared->points);
+        file.current = std::move(file.prepared->current);
+        loaded = true;
+    } else {
+        file.prepared.reset();
+        loaded = !known && LoadHere(trace, file.current, ahead_ ? &*ahead_ : nullptr);
+    }
     log_.Close(RunStep::Kind::Load, loaded);
     if (loaded) {
         file.stage = Stage::Loaded;
@@ -203,7 +269,10 @@ bool Run::Load(File& file) {
     }
     TellAppended();
     TellStep(RunStep::Kind::Load, file.chosen, loaded,
-             loaded ? "" : known ? *known : trace.LastError(), file.line);
+             loaded  ? ""
+             : known ? *known
+                     : trace.LastError(),
+             file.line);
     return loaded;
 }
 
@@ -214,6 +283,8 @@ Run::Next Run::Save(File& file) {
     if (questions_.NoPrompt()) {
         saved = SaveAutomatic(file, tracePath, reason);
     } else {
+        // A prompted run takes one file at a time.
+        if (ahead_) ahead_->Stop();
         const std::string title = "Save conversion for '" + file.current + "' as ...";
         const std::optional<std::string> target = questions_.AskSaveFile(title);
         if (!target) {
@@ -223,13 +294,25 @@ Run::Next Run::Save(File& file) {
         }
         file.outputPath = *target;
         Open(file, RunStep::Kind::Save, OutputNaming::FileName(*target), Stage::Saving);
-        saved = SaveUnlessSource(questions_.Trace(), *target, tracePath, reason);
+        saved = SaveTo(file, *target, tracePath, reason);
     }
     log_.Close(RunStep::Kind::Save, saved);
     if (!saved) ++summary_.errorCount;
     TellAppended();
     TellStep(RunStep::Kind::Save, file.outputPath, saved, reason, file.line);
+    if (file.prepared && ahead_) ahead_->Recycle(std::move(file.prepared->csv));
     return Next::File;
+}
+
+bool Run::SaveTo(const File& file, const std::string& target, const std::string& tracePath,
+                 std::string& reason) {
+    const std::string* csv = file.prepared ? &file.prepared->csv : nullptr;
+    if (SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv)) return true;
+    // The memory that the work ahead holds is the run's first: it is let go, and the save tried
+    // again.
+    if (reason != kNoMemory || !ahead_ || ahead_->Workers() == 0) return false;
+    ahead_->Stop();
+    return SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv);
 }
 
 bool Run::SaveAutomatic(File& file, const std::string& tracePath, std::string& reason) {
@@ -253,7 +336,7 @@ bool Run::SaveAutomatic(File& file, const std::string& tracePath, std::string& r
     // Recorded before the save, so that no CSV is written that the run could not remember for
     // want of memory.
     const auto [entry, added] = written_.try_emplace(key, tracePath);
-    const bool saved = SaveUnlessSource(questions_.Trace(), target, tracePath, reason);
+    const bool saved = SaveTo(file, target, tracePath, reason);
     if (!saved && added) written_.erase(entry);
     return saved;
 }

@@ -96,13 +96,23 @@ bool CTraceData::LoadTrace(char* path) {
 }
 
 bool CTraceData::SaveCsv(const char* path) const {
+    return Save(path, nullptr);
+}
+
+bool CTraceData::SaveCsv(const char* path, const std::string& csv) const {
+    return Save(path, &csv);
+}
+
+bool CTraceData::Save(const char* path, const std::string* csv) const {
     lastError_.clear();
     try {
         if (path == nullptr) {
             lastError_ = kNoNameReason;
             return false;
         }
-        const bool saved = SaveFile::Replace(path, CsvText::Format(points), lastError_);
+        const bool saved = csv != nullptr
+                               ? SaveFile::Replace(path, *csv, lastError_)
+                               : SaveFile::Replace(path, CsvText::Format(points), lastError_);
         FolderListings::Added(path);  // a lookup later in the run must find the new CSV
         return saved;
     } catch (const std::exception& failure) {

@@ -22,6 +22,8 @@ public:
     // Writes `points` as CSV ("X (Hz),Y (dB/Hz)" and one "%f, %f" line per point, CR LF line
     // ends). The target is replaced only once the whole file is written; false on any failure.
     bool SaveCsv(const char* path) const;
+    // The same with `csv`, the text CsvText::Format made of `points` beforehand.
+    bool SaveCsv(const char* path, const std::string& csv) const;
 
     // Why the last LoadTrace or SaveCsv failed, worded for a user ("No such file or directory",
     // "the file header is not a trace's: ..."); empty after a success.
@@ -30,5 +32,7 @@ public:
     std::vector<TracePoint> points;
 
 private:
+    bool Save(const char* path, const std::string* csv) const;
+
     mutable std::string lastError_;
 };

@@ -16,6 +16,12 @@ constexpr std::size_t kTypicalLine = 32;
 
 std::string CsvText::Format(const std::vector<TracePoint>& points) {
     std::string text;
+    Format(points, text);
+    return text;
+}
+
+void CsvText::Format(const std::vector<TracePoint>& points, std::string& text) {
+    text.clear();
     text.reserve(sizeof kHeader - 1 + points.size() * kTypicalLine);
     text.append(kHeader, sizeof kHeader - 1);
 
@@ -35,5 +41,4 @@ std::string CsvText::Format(const std::vector<TracePoint>& points) {
         }
     }
     text.append(block, end);
-    return text;
 }

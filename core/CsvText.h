@@ -10,4 +10,6 @@
 class CsvText {
 public:
     static std::string Format(const std::vector<TracePoint>& points);
+    // The same into `text`, whose memory is used again where it is large enough.
+    static void Format(const std::vector<TracePoint>& points, std::string& text);
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ConvertSelectedFiles.h"
+#include "JobCount.h"
 #include "LocalText.h"
 #include "RunDialogs.h"
 
@@ -23,7 +24,10 @@ bool ConvertRunner::Start(std::unique_ptr<RunDialogs> dialogs,
     selection_ = std::move(selection);
     summary_ = ConvertSummary{};
     worker_ = std::thread([this] {
-        ConvertSelectedFiles(*this, *this);
+        // With automatic naming, traces are loaded and formatted ahead on every core.
+        ConvertOptions options;
+        options.jobs = JobCount::Default();
+        ConvertSelectedFiles(*this, *this, options);
         QMetaObject::invokeMethod(this, &ConvertRunner::Finish, Qt::QueuedConnection);
     });
     return true;

@@ -7,6 +7,7 @@
 
 #include "CAboutBox.h"
 #include "ConvertSelectedFiles.h"
+#include "JobCount.h"
 #include "ResourceIdValues.h"
 #include "RunDialogs.h"
 #include "WideText.h"
@@ -160,7 +161,10 @@ void CConverterDialog::ConvertSelectedFiles() {
     converting_ = true;
     HWND window = Window();
     worker_ = std::thread([this, window, host = runHost_.get()] {
-        ::ConvertSelectedFiles(*host, *host);
+        // With automatic naming, traces are loaded and formatted ahead on every core.
+        ConvertOptions options;
+        options.jobs = JobCount::Default();
+        ::ConvertSelectedFiles(*host, *host, options);
         PostMessageW(window, kRunEnded, 0, 0);
     });
 }

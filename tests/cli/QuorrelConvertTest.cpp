@@ -201,7 +201,7 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
         EXPECT_EQ(r.exitCode, 2) << command;
         EXPECT_EQ(r.out, "") << command;
         EXPECT_EQ(r.err.rfind("quorrel-convert: ", 0), 0u) << command;
-        EXPECT_NE(r.err.find("Usage: quorrel-convert [--output-dir DIR] PATH..."),
+        EXPECT_NE(r.err.find("Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH..."),
                   std::string::npos)
             << command;
     }
@@ -214,7 +214,8 @@ TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
 TEST_F(QuorrelConvertTest, HelpAndVersionPrintOnStandardOutput) {
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.out.rfind("Usage: quorrel-convert [--output-dir DIR] PATH...\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH...\n", 0),
+              0u);
     EXPECT_EQ(help.err, "");
 
     const Result version = Run({"--version"});
