@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -25,42 +26,13 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifndef _WIN32
-struct Outcome {
-    int status = -1;  // as waitpid gives it
-    std::string out;
-    std::string err;
-};
+using Outcome = ProgramRun::Finished;
 
 // Runs `program` with `args` in `folder`, as the unprivileged user 65534 when `asNobody` and
 // root runs the test.
 Outcome Spawn(const char* program, const std::vector<std::string>& args, const fs::path& folder,
               bool asNobody = false) {
-    TempDir streams;
-    const std::string outPath = streams / "out";
-    const std::string errPath = streams / "err";
-    const int outFd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        if (asNobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(122);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(outFd);
-    close(errFd);
-    Outcome outcome;
-    if (child > 0) waitpid(child, &outcome.status, 0);
-    outcome.out = ReadFile(outPath);
-    outcome.err = ReadFile(errPath);
-    return outcome;
+    return ProgramRun::Spawn(program, args, {.folder = folder, .asNobody = asNobody});
 }
 
 void WriteTrace(const fs::path& path) {
