@@ -567,6 +567,14 @@ void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
         connect(action, &QAction::triggered, this,
                 [this, aperture] { set_->SetSmoothing(aperture); });
     }
+    // Smoothing set from elsewhere (a workspace, the command line) shows as checked.
+    connect(set_, &TraceSet::shownChanged, smoothing, [this, apertures] {
+        const QList<QAction*> actions = apertures->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            const QSignalBlocker block(actions[i]);
+            actions[i]->setChecked(TraceSet::kApertures[i] == set_->Smoothing());
+        }
+    });
 }
 
 bool ViewerWindow::LoadMask(const QString& path, QString* error) {
