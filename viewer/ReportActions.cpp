@@ -31,6 +31,7 @@
 #include "RecentFiles.h"
 #include "SaveFile.h"
 #include "TraceChartView.h"
+#include "TraceSet.h"
 #include "Utf8Path.h"
 #include "ViewerWindow.h"
 #include "Workspace.h"
@@ -405,6 +406,15 @@ bool ReportActions::SaveWorkspace(const QString& path, QString* error) {
         const auto [fromDb, toDb] = window_->Chart()->LevelRange();
         workspace.view = Workspace::View{fromHz, toHz, fromDb, toDb};
     }
+    const TraceSet* set = window_->Traces();
+    workspace.normalizeTo = PathBytes::Bytes(panel->NormaliseField()->text().trimmed());
+    if (set->Mask() && !set->MaskPath().isEmpty())
+        workspace.mask = Workspace::Resolved(PathBytes::Bytes(set->MaskPath()), cwd);
+    for (const TraceSet::Marker& marker : set->Markers())
+        workspace.markers.push_back({marker.trace, marker.offsetHz});
+    if (set->Reference() >= 0) workspace.reference = set->Reference();
+    workspace.difference = set->Difference();
+    if (set->Smoothing() > 0) workspace.smoothingPercent = set->Smoothing() * 100;
     std::string reason;
     if (!SaveFile::Replace(target, workspace.ToJson(target), reason)) {
         if (error != nullptr) *error = QString::fromStdString(reason);
@@ -436,6 +446,10 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     panel->SetBandText(PathBytes::FromBytes(workspace.bandFrom),
                        PathBytes::FromBytes(workspace.bandTo));
     panel->SetCarrierText(PathBytes::FromBytes(workspace.carrier));
+    panel->SetNormaliseText(PathBytes::FromBytes(workspace.normalizeTo));
+    TraceSet* set = window_->Traces();
+    set->SetMask(std::nullopt);
+    set->SetSmoothing(0);
     QStringList traces;
     for (const Workspace::Trace& trace : workspace.traces)
         traces.push_back(PathBytes::FromBytes(trace.path));
@@ -446,12 +460,35 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     openingWorkspace_ = false;
     window_->SetMessagesShown(shown);
     missing_ = window_->LastFailures();
+    // Where each of the workspace's traces opened; -1 for one that did not.
+    std::vector<int> opened(workspace.traces.size(), -1);
     for (int i = 0; i < window_->TraceCount(); ++i) {
-        for (const Workspace::Trace& trace : workspace.traces) {
-            if (!trace.shown && PathBytes::FromBytes(trace.path) == window_->TracePath(i))
-                window_->SetTraceVisible(i, false);
+        for (std::size_t t = 0; t < workspace.traces.size(); ++t) {
+            const Workspace::Trace& trace = workspace.traces[t];
+            if (PathBytes::FromBytes(trace.path) != window_->TracePath(i)) continue;
+            if (opened[t] < 0) opened[t] = i;
+            if (!trace.shown) window_->SetTraceVisible(i, false);
         }
     }
+    const auto openedAs = [&opened](int index) {
+        return index >= 0 && index < static_cast<int>(opened.size())
+                   ? opened[static_cast<std::size_t>(index)]
+                   : -1;
+    };
+    if (!workspace.mask.empty()) {
+        const QString mask = PathBytes::FromBytes(workspace.mask);
+        QString why;
+        if (!window_->LoadMask(mask, &why)) missing_.push_back(mask + QStringLiteral(": ") + why);
+    }
+    if (workspace.reference && openedAs(*workspace.reference) >= 0) {
+        set->SetReference(openedAs(*workspace.reference));
+        set->SetDifference(workspace.difference);
+    }
+    if (workspace.smoothingPercent) set->SetSmoothing(*workspace.smoothingPercent / 100);
+    for (const Workspace::Marker& marker : workspace.markers) {
+        if (openedAs(marker.trace) >= 0) set->AddMarker(openedAs(marker.trace), marker.offsetHz);
+    }
+    // The view last: what came before may have moved it.
     if (workspace.view && window_->TraceCount() > 0) {
         const Workspace::View& view = *workspace.view;
         window_->Chart()->SetRanges(view.fromHz, view.toHz, view.fromDb, view.toDb);
@@ -462,7 +499,7 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     if (missing_.isEmpty()) {
         Report(QStringLiteral("Opened the workspace ") + name, false);
     } else {
-        Report(QStringLiteral("The workspace %1 opened without %2 of its traces:\n%3")
+        Report(QStringLiteral("The workspace %1 opened without %2 of its files:\n%3")
                    .arg(name)
                    .arg(missing_.size())
                    .arg(missing_.join(QLatin1Char('\n'))),

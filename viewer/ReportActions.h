@@ -42,8 +42,10 @@ public:
     bool SaveWorkspace(const QString& path, QString* error);
     // Shows the workspace `path` in place of what the window shows. False with `error` when the
     // file is no workspace (the window keeps what it shows); true when it was read, even if some
-    // of its traces are missing: MissingTraces() then names them ("PATH: reason"). Either is
-    // told in the status bar and, when messages are shown, a message box.
+    // of its traces or its mask are missing: MissingTraces() then names them ("PATH: reason").
+    // Either is told in the status bar and, when messages are shown, a message box. The mask,
+    // reference, difference, smoothing and markers follow once the traces are open; what named
+    // a trace that did not open is passed over.
     bool OpenWorkspace(const QString& path, QString* error);
     const QStringList& MissingTraces() const { return missing_; }
 

@@ -30,7 +30,6 @@
 #include <string_view>
 
 #include "CTraceData.h"
-#include "CarrierNormalisation.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
@@ -43,6 +42,7 @@
 #include "QuorrelIcon.h"
 #include "ReportActions.h"
 #include "SaveFile.h"
+#include "TraceAnalysis.h"
 #include "TraceChartView.h"
 #include "TraceFigures.h"
 #include "TraceName.h"
@@ -485,17 +485,26 @@ bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
     if (set_->Empty()) return fail(QStringLiteral("no trace is open"));
     std::optional<FigureRequest> request = panel_->Request();
     if (!request) return fail(panel_->FieldError());
-    // The columns of quorrel-figures --format csv: every decade, empty outside a trace.
+    // The columns of quorrel-figures --format csv: every decade, empty outside a trace; with a
+    // mask, each trace's verdict, as --mask gives it.
     request->spotsHz = TraceFigures::Decades();
+    AnalysisRequest asked;
+    asked.figures = *request;
+    FiguresExtras extras;
+    if (set_->Mask()) {
+        asked.mask = &*set_->Mask();
+        extras.maskFile = PathBytes::Bytes(QDir::toNativeSeparators(set_->MaskPath()));
+    }
+    if (set_->ShiftDb()) {
+        asked.normalizeToHz = set_->NormaliseTo();
+        extras.normalizedToHz = set_->NormaliseTo();
+    }
     VectorState::ClearUpper();
     std::ostringstream text;
-    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz);
+    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz, extras);
     for (const TraceSet::Trace& trace : set_->Traces()) {
-        TraceReport report = TraceFigures::Compute(trace.points, *request);
-        if (set_->ShiftDb()) {
-            CarrierNormalisation::Apply(report, *request->carrierHz, *set_->NormaliseTo());
-        }
-        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)), report, true);
+        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
+                   TraceAnalysis::Of(trace.points, asked), true);
     }
     if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
 
@@ -567,6 +576,14 @@ void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
         connect(action, &QAction::triggered, this,
                 [this, aperture] { set_->SetSmoothing(aperture); });
     }
+    // Smoothing set from elsewhere (a workspace, the command line) shows as checked.
+    connect(set_, &TraceSet::shownChanged, smoothing, [this, apertures] {
+        const QList<QAction*> actions = apertures->actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            const QSignalBlocker block(actions[i]);
+            actions[i]->setChecked(TraceSet::kApertures[i] == set_->Smoothing());
+        }
+    });
 }
 
 bool ViewerWindow::LoadMask(const QString& path, QString* error) {

@@ -157,7 +157,12 @@ std::string Workspace::ToJson(const std::string& workspacePath) const {
             root["mask"] = {{"path_hex", ToHex(path)}};
         }
     }
-    if (!markersHz.empty()) root["markers"] = markersHz;
+    if (!markers.empty()) {
+        json list = json::array();
+        for (const Marker& marker : markers)
+            list.push_back({{"trace", marker.trace}, {"offset_hz", marker.offsetHz}});
+        root["markers"] = std::move(list);
+    }
     if (reference) root["reference"] = *reference;
     if (difference) root["difference"] = true;
     if (smoothingPercent) root["smoothing"] = *smoothingPercent;
@@ -271,11 +276,26 @@ bool Workspace::FromJson(std::string_view text, const std::string& workspacePath
             return false;
         }
         for (const json& marker : *markers) {
-            if (!IsFinite(marker) || !(marker.get<double>() > 0)) {
+            Marker read;
+            const json* offset = &marker;
+            if (marker.is_object()) {
+                const auto trace = marker.find("trace");
+                if (trace != marker.end() &&
+                    (!trace->is_number_integer() || trace->get<long long>() < 0 ||
+                     trace->get<long long>() >= static_cast<long long>(workspace.traces.size()))) {
+                    error = "\"markers\" holds a trace that is not the index of one of the traces";
+                    return false;
+                }
+                if (trace != marker.end()) read.trace = static_cast<int>(trace->get<long long>());
+                const auto hz = marker.find("offset_hz");
+                offset = hz == marker.end() ? nullptr : &*hz;
+            }
+            if (offset == nullptr || !IsFinite(*offset) || !(offset->get<double>() > 0)) {
                 error = "\"markers\" holds something other than an offset above 0 Hz";
                 return false;
             }
-            workspace.markersHz.push_back(marker.get<double>());
+            read.offsetHz = offset->get<double>();
+            workspace.markers.push_back(read);
         }
     }
     if (const auto reference = root.find("reference");

@@ -15,18 +15,25 @@
 //     "traces": [{"path": "run1.lpt"}, {"path": "/data/run2.lpt", "shown": false}],
 //     "band": {"from": "1k", "to": "10M"}, "carrier": "100M",
 //     "view": {"offset_hz": [10, 1e7], "level_db": [-170, -60]},
-//     "normalize_to": "2.4G", "mask": "limits.csv", "markers": [1000, 1e5],
+//     "normalize_to": "2.4G", "mask": "limits.csv",
+//     "markers": [{"trace": 0, "offset_hz": 1000}, {"trace": 1, "offset_hz": 1e5}],
 //     "reference": 0, "difference": true, "smoothing": 2
 //   }
 //
 // A path that is not UTF-8 is written as {"path_hex": ...}, its bytes in hex; a trace may be
-// given as its path alone ("run1.lpt"). Every key but "format",
-// "version" and "traces" may be left out; keys this version does not know are passed over.
+// given as its path alone ("run1.lpt"), a marker as its offset alone (on the first trace). Every
+// key but "format", "version" and "traces" may be left out; keys this version does not know are
+// passed over.
 class Workspace {
 public:
     struct Trace {
         std::string path;  // absolute once read (or as the viewer holds it)
         bool shown = true;
+    };
+    struct Marker {
+        int trace = 0;  // index in `traces`
+        double offsetHz = 0;
+        bool operator==(const Marker&) const = default;
     };
     struct View {
         double fromHz = 0, toHz = 0, fromDb = 0, toDb = 0;
@@ -40,13 +47,13 @@ public:
     std::string bandFrom, bandTo;  // as typed, empty for none
     std::string carrier;           // as typed, empty for none
     std::optional<View> view;
-    // Kept and written back for the viewer's later settings: the frequency levels are
-    // normalised to (as typed), the mask file, the markers' offsets (Hz), the index in `traces`
-    // of the reference trace and whether the difference to it is shown, and the smoothing
-    // aperture in percent of a decade (0 for off).
+    // How the traces are judged and shown: the frequency the levels are normalised to (as
+    // typed), the mask file, the markers, the index in `traces` of the reference trace and
+    // whether the difference to it is shown, and the smoothing aperture in percent of a decade
+    // (0 for off).
     std::string normalizeTo;
     std::string mask;
-    std::vector<double> markersHz;
+    std::vector<Marker> markers;
     std::optional<int> reference;
     bool difference = false;
     std::optional<double> smoothingPercent;

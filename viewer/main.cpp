@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
         window.Panel()->SetBandText(line.bandFrom, line.bandTo);
     if ((exporting && !fromWorkspace) || !line.carrier.isEmpty())
         window.Panel()->SetCarrierText(line.carrier);
-    if (exporting || !line.normaliseTo.isEmpty())
+    if ((exporting && !fromWorkspace) || !line.normaliseTo.isEmpty())
         window.Panel()->SetNormaliseText(line.normaliseTo);
     if (!line.maskPath.isEmpty()) {
         QString error;
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         }
     }
     // What the command line asks of the traces once they are open.
-    const auto arrange = [&line, &window]() -> bool {
+    const auto arrange = [&line, &window, fromWorkspace]() -> bool {
         if (!line.reference.isEmpty()) {
             const int reference = window.TraceNamed(line.reference);
             if (reference < 0) {
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
             window.Traces()->SetReference(reference);
             window.Traces()->SetDifference(line.difference);
         }
-        window.Traces()->SetSmoothing(line.smoothing);
+        if (!fromWorkspace || line.smoothing > 0) window.Traces()->SetSmoothing(line.smoothing);
         for (double hz : line.markersHz) {
             for (int i = 0; i < window.TraceCount(); ++i) {
                 if (line.difference && i == window.Traces()->Reference()) continue;

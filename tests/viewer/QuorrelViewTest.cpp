@@ -83,6 +83,16 @@ TEST_F(QuorrelViewTest, WorkspaceIsExportedWithItsMissingTracesNamed) {
         << run.err.toStdString();
     EXPECT_EQ(QImage(Path("w.png")).size(), QSize(640, 400));
 
+    // Its normalisation and smoothing are drawn, not those the export would have by itself.
+    const std::string settings = R"({"format": "quorrel-workspace", "version": 1,
+        "traces": ["run1.lpt"], "carrier": "100M", "normalize_to": "1G", "smoothing": 2})";
+    WriteBytes(dir / "set.json", std::vector<unsigned char>(settings.begin(), settings.end()));
+    run = View({"--export", Path("s.svg"), Path("set.json")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    QFile svg(Path("s.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("normalised to 1 GHz; smoothed over 2% of a decade"));
+
     // A file that is no workspace: said so, and nothing written.
     WriteBytes(dir / "bad.json", {'{', '"'});
     run = View({"--export", Path("x.png"), Path("bad.json")});

@@ -30,6 +30,7 @@
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
+#include "TraceSet.h"
 #include "ViewerWindow.h"
 
 namespace {
@@ -197,14 +198,27 @@ TEST_F(ReportActionsTest, RecentListsTheLastOpenedNewestFirstAndOpensThem) {
     EXPECT_EQ(RecentFiles::List().mid(0, 2), QStringList({Path("bench.json"), paths[9]}));
 }
 
-TEST_F(ReportActionsTest, WorkspaceReopensTracesBandCarrierAndViewInAFreshWindow) {
+TEST_F(ReportActionsTest, WorkspaceReopensTracesSettingsAndViewInAFreshWindow) {
     OpenBoth(window);
     window.SetTraceVisible(1, false);
-    window.Chart()->SetRanges(100, 2e5, -150, -90);
+    const std::string limit = "10,-110\n100,-110\n";
+    WriteBytes(dir / "limit.csv", std::vector<unsigned char>(limit.begin(), limit.end()));
     QString error;
+    ASSERT_TRUE(window.LoadMask(Path("limit.csv"), &error)) << error.toStdString();
+    window.Panel()->SetNormaliseText(QStringLiteral("1G"));
+    TraceSet* set = window.Traces();
+    set->SetReference(1);
+    set->SetDifference(true);
+    set->SetSmoothing(0.02);
+    ASSERT_TRUE(set->AddMarker(0, 2e3) && set->AddMarker(1, 5e4));
+    QApplication::processEvents();
+    window.Chart()->SetRanges(100, 2e5, -150, -90);
     ASSERT_TRUE(window.Report()->SaveWorkspace(Path("bench.json"), &error)) << error.toStdString();
     const std::string text = ReadFile(dir / "bench.json");
-    EXPECT_NE(text.find("\"path\": \"sub/run, A.lpt\""), std::string::npos) << text;
+    for (const char* written : {"\"path\": \"sub/run, A.lpt\"", "\"mask\": \"limit.csv\"",
+                                "\"normalize_to\": \"1G\"", "\"smoothing\": 2.0"}) {
+        EXPECT_NE(text.find(written), std::string::npos) << written << "\n" << text;
+    }
 
     // Opened in a fresh window that shows another trace: the workspace takes its place.
     ViewerWindow fresh;
@@ -230,6 +244,22 @@ TEST_F(ReportActionsTest, WorkspaceReopensTracesBandCarrierAndViewInAFreshWindow
     EXPECT_NEAR(toDb, -90, 1e-9);
     EXPECT_EQ(fresh.Panel()->FigureText(0, QStringLiteral("jitter")),
               window.Panel()->FigureText(0, QStringLiteral("jitter")));
+    const TraceSet* reopened = fresh.Traces();
+    EXPECT_EQ(fresh.Panel()->NormaliseField()->text(), QStringLiteral("1G"));
+    EXPECT_EQ(reopened->ShiftDb(), set->ShiftDb());
+    ASSERT_TRUE(reopened->Mask());
+    EXPECT_EQ(reopened->MaskPath(), Path("limit.csv"));
+    EXPECT_EQ(fresh.Panel()->VerdictText(0), window.Panel()->VerdictText(0));
+    EXPECT_EQ(reopened->Reference(), 1);
+    EXPECT_TRUE(reopened->Difference());
+    EXPECT_EQ(reopened->Smoothing(), 0.02);
+    EXPECT_TRUE(fresh.Action(QStringLiteral("Smoothing 2%"))->isChecked());
+    EXPECT_FALSE(fresh.Action(QStringLiteral("Smoothing Off"))->isChecked());
+    EXPECT_TRUE(fresh.Action(QStringLiteral("Show Difference"))->isChecked());
+    EXPECT_EQ(fresh.Panel()->MarkerLines(), window.Panel()->MarkerLines());
+    ASSERT_EQ(reopened->Markers().size(), 2u);
+    EXPECT_EQ(reopened->Markers()[1].trace, 1);
+    EXPECT_EQ(reopened->Markers()[1].offsetHz, 5e4);
 
     // File > Open takes a workspace as it takes a trace.
     ViewerWindow third;
@@ -238,21 +268,36 @@ TEST_F(ReportActionsTest, WorkspaceReopensTracesBandCarrierAndViewInAFreshWindow
     EXPECT_EQ(Traces(third), Traces(window));
 }
 
-TEST_F(ReportActionsTest, WorkspaceWithAMissingTraceOpensTheRestAndNamesIt) {
+TEST_F(ReportActionsTest, WorkspaceWithAMissingTraceOrMaskOpensTheRestAndNamesThem) {
     OpenBoth(window);
+    const std::string limit = "10,-110\n100,-110\n";
+    WriteBytes(dir / "limit.csv", std::vector<unsigned char>(limit.begin(), limit.end()));
     QString error;
+    ASSERT_TRUE(window.LoadMask(Path("limit.csv"), &error)) << error.toStdString();
+    // The reference and a marker on the second trace, which becomes the first when the first
+    // is missing; the marker on the missing trace goes with it.
+    window.Traces()->SetReference(1);
+    ASSERT_TRUE(window.Traces()->AddMarker(0, 2e3) && window.Traces()->AddMarker(1, 5e4));
     ASSERT_TRUE(window.Report()->SaveWorkspace(Path("bench.json"), &error));
     std::filesystem::remove(dir.Path() / "wide.lpt");
+    std::filesystem::remove(dir.Path() / "limit.csv");
 
     ViewerWindow fresh;
     fresh.SetMessagesShown(false);
     ASSERT_TRUE(fresh.Report()->OpenWorkspace(Path("bench.json"), &error));
     EXPECT_EQ(Traces(fresh), QStringList{Path("sub/run, A.lpt")});
-    ASSERT_EQ(fresh.Report()->MissingTraces().size(), 1);
-    EXPECT_TRUE(fresh.Report()->MissingTraces().front().startsWith(Path("wide.lpt") + ": "));
+    const QStringList missing = fresh.Report()->MissingTraces();
+    ASSERT_EQ(missing.size(), 2);
+    EXPECT_TRUE(missing[0].startsWith(Path("wide.lpt") + ": ")) << missing[0].toStdString();
+    EXPECT_TRUE(missing[1].startsWith(Path("limit.csv") + ": ")) << missing[1].toStdString();
     const QString status = fresh.statusBar()->currentMessage();
-    EXPECT_TRUE(status.contains("without 1 of its traces")) << status.toStdString();
+    EXPECT_TRUE(status.contains("without 2 of its files")) << status.toStdString();
     EXPECT_TRUE(status.contains(Path("wide.lpt"))) << status.toStdString();
+    EXPECT_FALSE(fresh.Traces()->Mask());
+    EXPECT_EQ(fresh.Traces()->Reference(), 0);
+    ASSERT_EQ(fresh.Traces()->Markers().size(), 1u);
+    EXPECT_EQ(fresh.Traces()->Markers()[0].trace, 0);
+    EXPECT_EQ(fresh.Traces()->Markers()[0].offsetHz, 5e4);
 }
 
 TEST_F(ReportActionsTest, BadWorkspaceFileIsRefusedAndTheWindowKeepsWhatItShows) {

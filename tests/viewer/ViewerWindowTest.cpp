@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QProcess>
 #include <QScatterSeries>
 #include <QScreen>
 #include <QScrollArea>
@@ -39,6 +40,7 @@
 #include "FrequencyText.h"
 #include "LimitMask.h"
 #include "PathBytes.h"
+#include "ReportActions.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "TraceChartView.h"
@@ -842,6 +844,44 @@ TEST_F(ViewerWindowTest, NormalisedFiguresAreExportedAndTheLegendSaysSo) {
     window.Action("Smoothing 2%")->trigger();
     EXPECT_EQ(window.Chart()->LegendNote(),
               QStringLiteral("normalised to 100 MHz; smoothed over 2% of a decade"));
+}
+
+TEST_F(ViewerWindowTest, ExportedFiguresCarryTheMaskColumnsOfQuorrelFigures) {
+    OpenBoth();
+    window.Panel()->SetBandText(QStringLiteral("1k"), QStringLiteral("100k"));
+    window.Panel()->SetCarrierText(QStringLiteral("10M"));
+    window.Panel()->SetNormaliseText(QStringLiteral("100M"));
+    // Crossed by the wide trace (from -80 dBc/Hz at 10 Hz, -60 once normalised); the narrow
+    // one has no point under it and passes.
+    const std::string limit = "10,-110\n100,-110\n";
+    WriteBytes(dir / "limit.csv", std::vector<unsigned char>(limit.begin(), limit.end()));
+    QString error;
+    ASSERT_TRUE(window.LoadMask(Path("limit.csv"), &error)) << error.toStdString();
+    ASSERT_TRUE(window.ExportFigures(Path("figures.csv"), &error)) << error.toStdString();
+    const std::string exported = ReadFile(dir / "figures.csv");
+
+    QProcess figures;
+    figures.start(QStringLiteral(QUORREL_FIGURES_PROGRAM),
+                  {"--format", "csv", "--band", "1k:100k", "--carrier", "10M", "--normalize-to",
+                   "100M", "--mask", Path("limit.csv"), Path("wide.lpt"), Path("Narrow.LPT")});
+    ASSERT_TRUE(figures.waitForFinished(30000));
+    EXPECT_EQ(figures.exitCode(), 3);  // a trace failed its mask
+    EXPECT_EQ(exported, figures.readAllStandardOutput().toStdString());
+    const QStringList lines = QString::fromStdString(exported).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(
+        lines[0].endsWith("mask_pass,mask_worst_margin_db,mask_worst_offset_hz,mask_points_over"));
+    EXPECT_TRUE(lines[1].contains(",fail,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].contains(",pass,")) << lines[2].toStdString();
+
+    // Copy Figures takes the same columns; without the mask they go.
+    EXPECT_TRUE(
+        window.Report()
+            ->FiguresText(&error)
+            .section('\n', 0, 0)
+            .endsWith("\tmask_pass\tmask_worst_margin_db\tmask_worst_offset_hz\tmask_points_over"));
+    window.Traces()->SetMask(std::nullopt);
+    EXPECT_FALSE(window.Report()->FiguresText(&error).contains("mask_pass"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(WorkspaceTest, PathsUnderItsFolderAreRelativeAndEverythingReadsBack) {
     saved.view = Workspace::View{12.5, 2e6, -171.5, -60};
     saved.normalizeTo = "2.4G";
     saved.mask = "/data/ws/limits.csv";
-    saved.markersHz = {1e3, 1e5};
+    saved.markers = {{0, 1e3}, {4, 1e5}};
     saved.reference = 1;
     saved.difference = true;
     saved.smoothingPercent = 2;
@@ -32,8 +32,8 @@ TEST(WorkspaceTest, PathsUnderItsFolderAreRelativeAndEverythingReadsBack) {
     for (const char* written :
          {"\"path\": \"run1.lpt\"", "\"path\": \"sub/run2.LPT\"", "\"shown\": false",
           "\"path\": \"/data/wsx/run3.lpt\"", "\"path\": \"/elsewhere/run4.lpt\"",
-          "\"path_hex\": \"636166ff2e6c7074\"", "\"mask\": \"limits.csv\"",
-          "\"format\": \"quorrel-workspace\""}) {
+          "\"path_hex\": \"636166ff2e6c7074\"", "\"mask\": \"limits.csv\"", "\"trace\": 4",
+          "\"offset_hz\": 100000.0", "\"format\": \"quorrel-workspace\""}) {
         EXPECT_NE(text.find(written), std::string::npos) << written << "\n" << text;
     }
 
@@ -59,7 +59,7 @@ TEST(WorkspaceTest, PathsUnderItsFolderAreRelativeAndEverythingReadsBack) {
     EXPECT_EQ(read.view->toDb, -60);
     EXPECT_EQ(read.normalizeTo, "2.4G");
     EXPECT_EQ(read.mask, "/moved/limits.csv");
-    EXPECT_EQ(read.markersHz, saved.markersHz);
+    EXPECT_EQ(read.markers, saved.markers);
     EXPECT_EQ(read.reference, 1);
     EXPECT_TRUE(read.difference);
     EXPECT_EQ(read.smoothingPercent, 2);
@@ -73,6 +73,16 @@ TEST(WorkspaceTest, PathsUnderItsFolderAreRelativeAndEverythingReadsBack) {
     EXPECT_EQ(read.traces[0].path, "/w/a.lpt");
     EXPECT_FALSE(read.view);
     EXPECT_TRUE(read.bandFrom.empty() && read.carrier.empty() && !read.reference);
+    EXPECT_TRUE(read.mask.empty() && read.markers.empty() && !read.difference &&
+                !read.smoothingPercent);
+
+    // A marker given as its offset alone sits on the first trace.
+    ASSERT_TRUE(Workspace::FromJson(R"({"format": "quorrel-workspace", "version": 1,
+        "traces": ["a.lpt", "b.lpt"], "markers": [2e3, {"offset_hz": 5e3}, {"trace": 1,
+        "offset_hz": 7e3}]})",
+                                    "/w/x.json", read, error))
+        << error;
+    EXPECT_EQ(read.markers, (std::vector<Workspace::Marker>{{0, 2e3}, {0, 5e3}, {1, 7e3}}));
 }
 
 TEST(WorkspaceTest, FileThatIsNoWorkspaceIsRefusedWithItsReason) {
@@ -100,6 +110,9 @@ TEST(WorkspaceTest, FileThatIsNoWorkspaceIsRefusedWithItsReason) {
         {head + "\"traces\": [], \"view\": {\"offset_hz\": [0, 10], \"level_db\": [-1, 0]}}",
          "\"view\" needs"},
         {head + "\"traces\": [], \"markers\": [1e3, -5]}", "\"markers\" holds"},
+        {head + "\"traces\": [\"a.lpt\"], \"markers\": [{\"trace\": 1, \"offset_hz\": 1e3}]}",
+         "\"markers\" holds a trace"},
+        {head + "\"traces\": [\"a.lpt\"], \"markers\": [{\"trace\": 0}]}", "\"markers\" holds"},
         {head + "\"traces\": [\"a.lpt\"], \"reference\": 1}", "\"reference\" is not the index"},
         {head + "\"traces\": [], \"smoothing\": \"2%\"}", "\"smoothing\" is not"},
         {std::string(Workspace::kMaxBytes + 1, ' '), "too large"},
