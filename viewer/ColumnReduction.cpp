@@ -113,7 +113,9 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame) {
             }
             // Where the line from the first point to the last already spans the lowest and the
             // highest (within half a pixel), the two ends cover the column's pixels alone.
-            const auto [lower, upper] = std::minmax(it->y(), (end - 1)->y());
+            // By value: std::minmax of two temporaries would return references to them.
+            const double lower = std::min(it->y(), (end - 1)->y());
+            const double upper = std::max(it->y(), (end - 1)->y());
             const bool endsSpan = low->y() >= lower - halfRow && high->y() <= upper + halfRow;
             std::array<decltype(it), 4> kept{it, endsSpan ? it : low, endsSpan ? it : high,
                                              end - 1};
