@@ -47,7 +47,7 @@ void WriteTrace(const fs::path& path, const std::vector<TracePoint>& points) {
 }
 
 // "t100.lpt" and on, for the `i`-th trace of a folder.
-std::string TraceName(int i) {
+[[maybe_unused]] std::string TraceName(int i) {  // the tests that use it need fork
     char name[32];
     std::snprintf(name, sizeof name, "t%d.lpt", 100 + i);
     return name;
