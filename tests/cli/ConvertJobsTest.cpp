@@ -142,8 +142,10 @@ Outcome ConvertWith(int jobs) {
 
 TEST(ConvertJobsTest, AnyNumberOfThreadsGivesTheSameLogMessagesFilesAndExitStatus) {
     const Outcome one = ConvertWith(1);
-    // The batch meets what it was made for.
     EXPECT_EQ(one.exitCode, 1);
+#ifndef _WIN32
+    // The batch meets what it was made for where case tells names apart; on Windows it meets
+    // other cases, and the runs must agree all the same.
     EXPECT_NE(one.out.find("Saving: BATCH/DUP.csv...Fail!"), std::string::npos) << one.out;
     EXPECT_NE(one.err.find("another trace of this run was saved under this name"),
               std::string::npos)
@@ -152,6 +154,7 @@ TEST(ConvertJobsTest, AnyNumberOfThreadsGivesTheSameLogMessagesFilesAndExitStatu
     EXPECT_NE(one.out.find("Loading: batch/A.LPT.csv...Fail!"), std::string::npos) << one.out;
     EXPECT_EQ(one.files.at("batch/DUP.csv"), CsvText::Format(Points(32000, 2)));
     EXPECT_EQ(one.files.at("batch/RUN19.csv"), CsvText::Format(Points(32000, 9)));
+#endif
 
     for (const int jobs : {2, 8, 8}) {
         SCOPED_TRACE("--jobs " + std::to_string(jobs));
@@ -175,7 +178,9 @@ TEST(ConvertJobsTest, FiguresGiveTheSameReportInTheSameOrderOnAnyNumberOfThreads
     };
     const ProgramRun::Result one = run("1");
     EXPECT_EQ(one.exitCode, 1);
+#ifndef _WIN32  // there the folder is listed under the spelling typed, "BATCH"
     EXPECT_NE(one.err.find("quorrel-figures: batch/bad-header.lpt: "), std::string::npos);
+#endif
     for (const char* jobs : {"2", "8", "8"}) {
         SCOPED_TRACE(jobs);
         const ProgramRun::Result many = run(jobs);
