@@ -170,10 +170,10 @@ TEST(ConvertJobsTest, AnyNumberOfThreadsGivesTheSameLogMessagesFilesAndExitStatu
 
 TEST(ConvertJobsTest, FiguresGiveTheSameReportInTheSameOrderOnAnyNumberOfThreads) {
     TempDir dir;
-    std::vector<std::string> args = MakeBatch(dir.Path());
-    args.insert(args.begin(), {"--format", "json", "--jobs", ""});
-    const auto run = [&](const char* jobs) {
-        args[3] = jobs;
+    const std::vector<std::string> batch = MakeBatch(dir.Path());
+    const auto run = [&](const std::string& jobs) {
+        std::vector<std::string> args = {"--format", "json", "--jobs", jobs};
+        args.insert(args.end(), batch.begin(), batch.end());
         return ProgramRun::Run(QUORREL_FIGURES_PROGRAM, dir.Path(), args);
     };
     const ProgramRun::Result one = run("1");
