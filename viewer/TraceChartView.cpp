@@ -727,6 +727,7 @@ void TraceChartView::Attach(QXYSeries* series, bool on) {
         series->setVisible(true);
     } else {
         chart()->removeSeries(series);
+        series->setParent(this);  // the chart let go of it: the view keeps it for the next time
         series->setVisible(false);
     }
 }
