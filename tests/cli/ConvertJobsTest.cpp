@@ -16,6 +16,7 @@
 
 #include "CsvText.h"
 #include "ProgramRun.h"
+#include "Sanitizers.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -249,13 +250,9 @@ TEST(ConvertJobsTest, AKillLeavesOnlyWholeCsvs) {
 }
 
 TEST(ConvertJobsTest, AnAddressSpaceThatOneThreadDoesWithIsEnoughForSeveral) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
-#endif
-#endif
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+    }
     TempDir dir;
     const fs::path traces = dir.Path() / "traces";
     fs::create_directories(traces);

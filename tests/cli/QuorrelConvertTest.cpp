@@ -12,6 +12,7 @@
 
 #include "CsvText.h"
 #include "ProgramRun.h"
+#include "Sanitizers.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -404,13 +405,9 @@ TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSumma
 #ifdef _WIN32
     GTEST_SKIP() << "the address space is limited with setrlimit in a forked child";
 #else
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
-#endif
-#endif
+    if (kAddressSanitizer) {
+        GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit here allows";
+    }
     fs::create_directories(tmp.Path() / "one");
     fs::create_directories(tmp.Path() / "many");
     WriteTrace(tmp.Path() / "one" / "a.lpt");

@@ -3,6 +3,7 @@
 // of their own in a process, which the core's tests under an address-space limit must not meet.)
 
 #include "OrderedWork.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -132,13 +133,9 @@ TEST(OrderedWorkTest, ForEachInOrderUsesEveryResultInOrderAndRemakesWhatGaveUpOn
 }
 
 TEST(OrderedWorkTest, NoWorkerStartsWhereTheAddressSpaceHasNoRoom) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "a sanitizer's allocator ends the process on a request it cannot serve";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer's allocator ends the process on a request it cannot serve";
-#endif
-#endif
+    if (kAddressSanitizer || kThreadSanitizer) {
+        GTEST_SKIP() << "a sanitizer's allocator ends the process on a request it cannot serve";
+    }
     // Room for each worker beyond anything a process can have: the caller does every item.
     const std::size_t huge = std::size_t{1} << 60;
     OrderedWork<int> work(

@@ -8,6 +8,7 @@
 
 #include "CTraceData.h"
 #include "CsvText.h"
+#include "Sanitizers.h"
 #include "TempDir.h"
 #include "TraceBuilder.h"
 #include "Utf8Path.h"
@@ -176,13 +177,7 @@ bool LimitMemory() {
     return setrlimit(RLIMIT_AS, &memory) == 0;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kAddressSanitizer;
 #endif  // _WIN32
 
 TEST_F(SaveCsvTest, FailedSaveSaysWhyAndChangesNothing) {
