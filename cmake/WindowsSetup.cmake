@@ -66,7 +66,7 @@ add_custom_command(OUTPUT ${zip}
 find_program(QUORREL_MAKENSIS makensis)
 if(QUORREL_MAKENSIS)
   set(make_setup ${QUORREL_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DFILES=${package_root}/files.nsh
-      -DICON=${PROJECT_SOURCE_DIR}/ui/icons/quorrel.ico -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
+      -DICON=${PROJECT_SOURCE_DIR}/icons/quorrel.ico -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
       -DOUTFILE=${setup} ${PROJECT_SOURCE_DIR}/cmake/quorrel-setup.nsi)
 else()
   set(make_setup ${CMAKE_COMMAND} -E false)
@@ -77,7 +77,7 @@ add_custom_command(OUTPUT ${setup}
   ${no_makensis_note}
   COMMAND ${make_setup}
   DEPENDS ${zip} ${package_root}/files.nsh ${PROJECT_SOURCE_DIR}/cmake/quorrel-setup.nsi
-          ${PROJECT_SOURCE_DIR}/ui/icons/quorrel.ico
+          ${PROJECT_SOURCE_DIR}/icons/quorrel.ico
   COMMENT "Making quorrel-setup.exe"
   VERBATIM)
 
