@@ -8,35 +8,19 @@
 #include "NotEnoughMemory.h"
 #include "WarningHook.h"
 
-namespace {
+namespace QuietLoad {
 
-// Keeps the reader's messages in `message` (without a final line feed) for as long as it lives,
-// then puts the handler it replaced back.
-class MessageKeeper {
-public:
-    explicit MessageKeeper(std::string& message)
-        : previous_(WarningHook::Install([&message](std::string_view text, std::string_view) {
-              message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
-          })) {}
-    ~MessageKeeper() { WarningHook::Install(std::move(previous_)); }
-    MessageKeeper(const MessageKeeper&) = delete;
-    MessageKeeper& operator=(const MessageKeeper&) = delete;
-
-private:
-    WarningHook::Handler previous_;
-};
-
-}  // namespace
-
-bool QuietLoad::Load(const std::string& path, std::vector<TracePoint>& points,
-                     std::string& reason) {
+bool Load(const std::string& path, std::vector<TracePoint>& points, std::string& reason) {
     try {
         std::string message;
         CTraceData trace;
         std::string name = path;  // LoadTrace upper-cases it in place
         bool loaded;
         {
-            const MessageKeeper keeper(message);
+            // The reader's messages, kept without a final line feed, in place of its boxes.
+            const WarningHook::Scoped hook([&message](std::string_view text, std::string_view) {
+                message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
+            });
             loaded = trace.LoadTrace(name.data());
         }
         if (loaded) {
@@ -54,3 +38,5 @@ bool QuietLoad::Load(const std::string& path, std::vector<TracePoint>& points,
     }
     return false;
 }
+
+}  // namespace QuietLoad

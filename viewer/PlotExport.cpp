@@ -23,12 +23,11 @@
 
 #include "PathBytes.h"
 #include "SaveFile.h"
+#include "ViewerTitle.h"
 
 namespace PlotExport {
 
 namespace {
-
-const char kTitle[] = "Quorrel Viewer";
 
 // A PDF's page keeps this margin, millimetres, all round.
 constexpr double kPageMarginMm = 10;
@@ -114,6 +113,11 @@ bool Render(QChart& chart, QSizeF layout, QRectF target, const QString& title,
 
 }  // namespace
 
+bool SizeAllowed(QSize size) {
+    return size.width() >= kMinSide && size.height() >= kMinSide && size.width() <= kMaxSide &&
+           size.height() <= kMaxSide;
+}
+
 double ScaleFor(QSize size) {
     return std::max(1.0, std::min(static_cast<double>(size.width()) / kBaseSize.width(),
                                   static_cast<double>(size.height()) / kBaseSize.height()));
@@ -149,12 +153,15 @@ bool Write(QChart& chart, const QString& path, const Options& options, QString* 
     };
     const QSize size = options.size;
     if (chart.scene() == nullptr) return fail(QStringLiteral("the plot is not laid out"));
-    if (size.width() < 16 || size.height() < 16 || size.width() > 20000 || size.height() > 20000) {
-        return fail(QStringLiteral("the size must lie between 16 and 20000 pixels a side"));
+    if (!SizeAllowed(size)) {
+        return fail(QStringLiteral("the size must lie between %1 and %2 pixels a side")
+                        .arg(kMinSide)
+                        .arg(kMaxSide));
     }
     if (const QString problem = NameProblem(path); !problem.isEmpty()) return fail(problem);
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString title = options.title.isEmpty() ? QString::fromLatin1(kTitle) : options.title;
+    const QString title =
+        options.title.isEmpty() ? QString::fromLatin1(kViewerTitle) : options.title;
     const QSizeF layout = QSizeF(size) / ScaleFor(size);
     const QRectF target(QPointF(0, 0), QSizeF(size));
 
@@ -184,7 +191,7 @@ bool Write(QChart& chart, const QString& path, const Options& options, QString* 
         // that the text has the size it has on screen.
         QPdfWriter pdf(&file);
         pdf.setTitle(title);
-        pdf.setCreator(QString::fromLatin1(kTitle));
+        pdf.setCreator(QString::fromLatin1(kViewerTitle));
         pdf.setResolution(96);
         pdf.setPageLayout(
             QPageLayout(QPageSize(options.page), QPageLayout::Landscape,

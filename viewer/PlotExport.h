@@ -16,6 +16,11 @@ namespace PlotExport {
 // (by the smaller of its two ratios to this), so that a large PNG reads as the plot does.
 inline constexpr QSize kBaseSize{1200, 750};
 
+// The sides a PNG or SVG may have, pixels.
+inline constexpr int kMinSide = 16;
+inline constexpr int kMaxSide = 20000;
+bool SizeAllowed(QSize size);
+
 struct Options {
     QSize size = kBaseSize;                      // PNG and SVG, pixels
     QPageSize::PageSizeId page = QPageSize::A4;  // PDF: a page of paper, landscape

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -33,7 +34,7 @@
 #include "TraceChartView.h"
 #include "TraceSet.h"
 #include "Utf8Path.h"
-#include "ViewerWindow.h"
+#include "ViewerTitle.h"
 #include "Workspace.h"
 
 namespace {
@@ -111,7 +112,9 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
 
 }  // namespace
 
-ReportActions::ReportActions(ViewerWindow* window) : QObject(window), window_(window) {}
+ReportActions::ReportActions(QMainWindow* window, ReportHost* host, TraceSet* set,
+                             TraceChartView* chart, FiguresPanel* panel)
+    : QObject(window), window_(window), host_(host), set_(set), chart_(chart), panel_(panel) {}
 
 bool ReportActions::IsWorkspaceName(const QString& path) {
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
@@ -175,7 +178,7 @@ void ReportActions::AddActions(QMenu* file) {
 
     // What needs a trace is offered while one is open.
     const auto update = [this, save, print, copyPlot, copyFigures] {
-        const bool any = window_->TraceCount() > 0;
+        const bool any = set_->Count() > 0;
         for (QAction* action : {save, print, copyPlot, copyFigures}) action->setEnabled(any);
     };
     connect(file, &QMenu::aboutToShow, this, update);
@@ -184,11 +187,11 @@ void ReportActions::AddActions(QMenu* file) {
 
 void ReportActions::Report(const QString& message, bool problem) {
     window_->statusBar()->showMessage(message, problem ? 0 : 5000);
-    if (!problem || !window_->MessagesShown()) return;
+    if (!problem || !host_->MessagesShown()) return;
     // Not waited for: the caller goes on (the command line names missing traces on standard
     // error) while the message is read.
-    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(ViewerWindow::kTitle),
-                                message, QMessageBox::Ok, window_);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kViewerTitle), message,
+                                QMessageBox::Ok, window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
@@ -224,7 +227,7 @@ void ReportActions::Open(const QStringList& paths) {
         QString error;
         OpenWorkspace(path, &error);  // says itself what failed
     }
-    if (!traces.isEmpty()) window_->OpenFiles(traces);
+    if (!traces.isEmpty()) host_->OpenFiles(traces);
     if (recent_ != nullptr) FillRecentMenu();
 }
 
@@ -235,9 +238,9 @@ QImage ReportActions::PlotImage(QString* error) {
         return QImage();
     }
     PlotExport::Options options;
-    options.size = window_->Chart()->size().expandedTo(QSize(16, 16));
+    options.size = chart_->size().expandedTo(QSize(16, 16));
     const QString path = dir.filePath(QStringLiteral("plot.png"));
-    if (!window_->ExportPlot(path, options, error)) return QImage();
+    if (!host_->ExportPlot(path, options, error)) return QImage();
     QImage image(path);
     if (image.isNull() && error != nullptr) *error = QStringLiteral("the plot could not be drawn");
     return image;
@@ -250,7 +253,7 @@ QString ReportActions::FiguresText(QString* error) {
         return QString();
     }
     const QString path = dir.filePath(QStringLiteral("figures.csv"));
-    if (!window_->ExportFigures(path, error)) return QString();
+    if (!host_->ExportFigures(path, error)) return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error != nullptr) *error = QStringLiteral("the figures could not be put together");
@@ -284,7 +287,6 @@ bool ReportActions::CopyFigures(QString* error) {
 
 void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* error) {
     // The figures as the note on the plot has them, a row for each shown trace.
-    FiguresPanel* panel = window_->Panel();
     const QStringList figures = {QStringLiteral("band"), QStringLiteral("integrated"),
                                  QStringLiteral("phase"), QStringLiteral("jitter"),
                                  QStringLiteral("fm")};
@@ -294,22 +296,23 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
         "align=\"left\">Integrated</th><th align=\"left\">\u03c6 RMS</th><th "
         "align=\"left\">Jitter</th><th align=\"left\">Residual FM</th></tr>");
     int rows = 0;
-    for (int i = 0; i < window_->TraceCount(); ++i) {
-        if (!window_->Chart()->TraceVisible(i)) continue;
+    for (int i = 0; i < set_->Count(); ++i) {
+        if (!chart_->TraceVisible(i)) continue;
         ++rows;
         html += QStringLiteral("<tr><td>%1</td>")
-                    .arg(Shown(QFileInfo(window_->TracePath(i)).fileName()).toHtmlEscaped());
+                    .arg(Shown(QFileInfo(set_->At(i).path).fileName()).toHtmlEscaped());
         for (const QString& figure : figures)
-            html += QStringLiteral("<td>%1</td>").arg(panel->FigureText(i, figure).toHtmlEscaped());
+            html +=
+                QStringLiteral("<td>%1</td>").arg(panel_->FigureText(i, figure).toHtmlEscaped());
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
-    if (const std::optional<double> hz = FrequencyText::Parse(panel->CarrierField()->text())) {
+    if (const std::optional<double> hz = FrequencyText::Parse(panel_->CarrierField()->text())) {
         html += QStringLiteral("<p>Carrier: %1</p>")
                     .arg(FrequencyText::WithPrefix(*hz, QStringLiteral("Hz")).toHtmlEscaped());
     }
     QTextDocument table;
-    QFont font = window_->Chart()->font();
+    QFont font = chart_->font();
     font.setPointSizeF(9);
     table.setDefaultFont(font);
     table.setHtml(html);
@@ -329,10 +332,10 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
     // table's does.
     constexpr int kPlotWidth = 860;
     options.size =
-        QSize(kPlotWidth,
-              std::clamp(static_cast<int>(kPlotWidth * plot.height() / plot.width()), 16, 20000));
+        QSize(kPlotWidth, std::clamp(static_cast<int>(kPlotWidth * plot.height() / plot.width()),
+                                     PlotExport::kMinSide, PlotExport::kMaxSide));
     const QString path = dir.filePath(QStringLiteral("plot.svg"));
-    if (dir.isValid() && window_->ExportPlot(path, options, error)) {
+    if (dir.isValid() && host_->ExportPlot(path, options, error)) {
         QSvgRenderer svg(path);
         svg.render(&painter, plot);
     } else if (error != nullptr && error->isEmpty()) {
@@ -348,11 +351,11 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
 }
 
 bool ReportActions::Print(QPrinter& printer, QString* error) {
-    if (window_->TraceCount() == 0) {
+    if (set_->Count() == 0) {
         if (error != nullptr) *error = QStringLiteral("no trace is open");
         return false;
     }
-    printer.setDocName(QString::fromLatin1(ViewerWindow::kTitle));
+    printer.setDocName(QString::fromLatin1(kViewerTitle));
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error != nullptr) *error = QStringLiteral("the printer cannot be started");
@@ -375,7 +378,7 @@ bool ReportActions::Print(QPrinter& printer, QString* error) {
 }
 
 void ReportActions::PrintDialog() {
-    if (window_->TraceCount() == 0) return;
+    if (set_->Count() == 0) return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     QPrintDialog dialog(&printer, window_);
@@ -392,29 +395,26 @@ bool ReportActions::SaveWorkspace(const QString& path, QString* error) {
     const std::string cwd = Workspace::FolderOf("x");
     const std::string target = Workspace::Resolved(PathBytes::Bytes(path), cwd);
     Workspace workspace;
-    for (int i = 0; i < window_->TraceCount(); ++i) {
-        workspace.traces.push_back(
-            {Workspace::Resolved(PathBytes::Bytes(window_->TracePath(i)), cwd),
-             window_->Chart()->TraceVisible(i)});
+    for (int i = 0; i < set_->Count(); ++i) {
+        workspace.traces.push_back({Workspace::Resolved(PathBytes::Bytes(set_->At(i).path), cwd),
+                                    chart_->TraceVisible(i)});
     }
-    FiguresPanel* panel = window_->Panel();
-    workspace.bandFrom = PathBytes::Bytes(panel->FromField()->text().trimmed());
-    workspace.bandTo = PathBytes::Bytes(panel->ToField()->text().trimmed());
-    workspace.carrier = PathBytes::Bytes(panel->CarrierField()->text().trimmed());
-    if (window_->TraceCount() > 0) {
-        const auto [fromHz, toHz] = window_->Chart()->OffsetRange();
-        const auto [fromDb, toDb] = window_->Chart()->LevelRange();
+    workspace.bandFrom = PathBytes::Bytes(panel_->FromField()->text().trimmed());
+    workspace.bandTo = PathBytes::Bytes(panel_->ToField()->text().trimmed());
+    workspace.carrier = PathBytes::Bytes(panel_->CarrierField()->text().trimmed());
+    if (set_->Count() > 0) {
+        const auto [fromHz, toHz] = chart_->OffsetRange();
+        const auto [fromDb, toDb] = chart_->LevelRange();
         workspace.view = Workspace::View{fromHz, toHz, fromDb, toDb};
     }
-    const TraceSet* set = window_->Traces();
-    workspace.normalizeTo = PathBytes::Bytes(panel->NormaliseField()->text().trimmed());
-    if (set->Mask() && !set->MaskPath().isEmpty())
-        workspace.mask = Workspace::Resolved(PathBytes::Bytes(set->MaskPath()), cwd);
-    for (const TraceSet::Marker& marker : set->Markers())
+    workspace.normalizeTo = PathBytes::Bytes(panel_->NormaliseField()->text().trimmed());
+    if (set_->Mask() && !set_->MaskPath().isEmpty())
+        workspace.mask = Workspace::Resolved(PathBytes::Bytes(set_->MaskPath()), cwd);
+    for (const TraceSet::Marker& marker : set_->Markers())
         workspace.markers.push_back({marker.trace, marker.offsetHz});
-    if (set->Reference() >= 0) workspace.reference = set->Reference();
-    workspace.difference = set->Difference();
-    if (set->Smoothing() > 0) workspace.smoothingPercent = set->Smoothing() * 100;
+    if (set_->Reference() >= 0) workspace.reference = set_->Reference();
+    workspace.difference = set_->Difference();
+    if (set_->Smoothing() > 0) workspace.smoothingPercent = set_->Smoothing() * 100;
     std::string reason;
     if (!SaveFile::Replace(target, workspace.ToJson(target), reason)) {
         if (error != nullptr) *error = QString::fromStdString(reason);
@@ -441,33 +441,31 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
         return false;
     }
     // What the window showed goes; the workspace's traces come in its place.
-    while (window_->TraceCount() > 0) window_->RemoveTrace(window_->TraceCount() - 1);
-    FiguresPanel* panel = window_->Panel();
-    panel->SetBandText(PathBytes::FromBytes(workspace.bandFrom),
-                       PathBytes::FromBytes(workspace.bandTo));
-    panel->SetCarrierText(PathBytes::FromBytes(workspace.carrier));
-    panel->SetNormaliseText(PathBytes::FromBytes(workspace.normalizeTo));
-    TraceSet* set = window_->Traces();
-    set->SetMask(std::nullopt);
-    set->SetSmoothing(0);
+    while (set_->Count() > 0) set_->Remove(set_->Count() - 1);
+    panel_->SetBandText(PathBytes::FromBytes(workspace.bandFrom),
+                        PathBytes::FromBytes(workspace.bandTo));
+    panel_->SetCarrierText(PathBytes::FromBytes(workspace.carrier));
+    panel_->SetNormaliseText(PathBytes::FromBytes(workspace.normalizeTo));
+    set_->SetMask(std::nullopt);
+    set_->SetSmoothing(0);
     QStringList traces;
     for (const Workspace::Trace& trace : workspace.traces)
         traces.push_back(PathBytes::FromBytes(trace.path));
-    const bool shown = window_->MessagesShown();
-    window_->SetMessagesShown(false);
+    const bool shown = host_->MessagesShown();
+    host_->SetMessagesShown(false);
     openingWorkspace_ = true;
-    window_->OpenFiles(traces);
+    host_->OpenFiles(traces);
     openingWorkspace_ = false;
-    window_->SetMessagesShown(shown);
-    missing_ = window_->LastFailures();
+    host_->SetMessagesShown(shown);
+    missing_ = host_->LastFailures();
     // Where each of the workspace's traces opened; -1 for one that did not.
     std::vector<int> opened(workspace.traces.size(), -1);
-    for (int i = 0; i < window_->TraceCount(); ++i) {
+    for (int i = 0; i < set_->Count(); ++i) {
         for (std::size_t t = 0; t < workspace.traces.size(); ++t) {
             const Workspace::Trace& trace = workspace.traces[t];
-            if (PathBytes::FromBytes(trace.path) != window_->TracePath(i)) continue;
+            if (PathBytes::FromBytes(trace.path) != set_->At(i).path) continue;
             if (opened[t] < 0) opened[t] = i;
-            if (!trace.shown) window_->SetTraceVisible(i, false);
+            if (!trace.shown) set_->SetVisible(i, false);
         }
     }
     const auto openedAs = [&opened](int index) {
@@ -478,20 +476,20 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     if (!workspace.mask.empty()) {
         const QString mask = PathBytes::FromBytes(workspace.mask);
         QString why;
-        if (!window_->LoadMask(mask, &why)) missing_.push_back(mask + QStringLiteral(": ") + why);
+        if (!host_->LoadMask(mask, &why)) missing_.push_back(mask + QStringLiteral(": ") + why);
     }
     if (workspace.reference && openedAs(*workspace.reference) >= 0) {
-        set->SetReference(openedAs(*workspace.reference));
-        set->SetDifference(workspace.difference);
+        set_->SetReference(openedAs(*workspace.reference));
+        set_->SetDifference(workspace.difference);
     }
-    if (workspace.smoothingPercent) set->SetSmoothing(*workspace.smoothingPercent / 100);
+    if (workspace.smoothingPercent) set_->SetSmoothing(*workspace.smoothingPercent / 100);
     for (const Workspace::Marker& marker : workspace.markers) {
-        if (openedAs(marker.trace) >= 0) set->AddMarker(openedAs(marker.trace), marker.offsetHz);
+        if (openedAs(marker.trace) >= 0) set_->AddMarker(openedAs(marker.trace), marker.offsetHz);
     }
     // The view last: what came before may have moved it.
-    if (workspace.view && window_->TraceCount() > 0) {
+    if (workspace.view && set_->Count() > 0) {
         const Workspace::View& view = *workspace.view;
-        window_->Chart()->SetRanges(view.fromHz, view.toHz, view.fromDb, view.toDb);
+        chart_->SetRanges(view.fromHz, view.toHz, view.fromDb, view.toDb);
     }
     RecentFiles::Add(PathBytes::FromBytes(bytes));
     if (recent_ != nullptr) FillRecentMenu();
@@ -509,16 +507,16 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
 }
 
 void ReportActions::SaveWorkspaceDialog() {
-    if (window_->TraceCount() == 0) return;
+    if (set_->Count() == 0) return;
     QSettings settings(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view"));
     QString folder = settings.value(kWorkspaceFolderKey).toString();
-    if (folder.isEmpty()) folder = QFileInfo(window_->TracePath(0)).absolutePath();
+    if (folder.isEmpty()) folder = QFileInfo(set_->At(0).path).absolutePath();
     QFileDialog dialog(window_, QStringLiteral("Save Workspace"), folder,
                        QStringLiteral("Workspaces (*.json)"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(window_->SuggestedName(QStringLiteral("-workspace.json")));
+    dialog.selectFile(host_->SuggestedName(QStringLiteral("-workspace.json")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString path = dialog.selectedFiles().front();
     // The viewer knows a workspace by its extension.

@@ -5,12 +5,18 @@
 #include <QString>
 #include <QStringList>
 
+#include "ReportHost.h"
+
+class FiguresPanel;
+class QMainWindow;
 class QMenu;
 class QPainter;
 class QPrinter;
-class ViewerWindow;
+class TraceChartView;
+class TraceSet;
 
-// What makes the viewer's results ready for a report, built on the window's public operations:
+// What makes the viewer's results ready for a report, built on the window's traces, chart and
+// panel and on what `ReportHost` offers:
 // the plot and the figures copied to the clipboard, the plot printed with its figures, the files
 // opened last (File > Open Recent), and workspaces, the JSON files that reopen what the window
 // shows (Workspace).
@@ -18,7 +24,9 @@ class ReportActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit ReportActions(ViewerWindow* window);
+    // `window` holds the menus, the status bar and the dialogs; `host` is the same window.
+    ReportActions(QMainWindow* window, ReportHost* host, TraceSet* set, TraceChartView* chart,
+                  FiguresPanel* panel);
 
     // Adds Open Recent and Save Workspace after the File menu's Open, Print after its Export
     // Figures, and an Edit menu with the copies before the View menu.
@@ -62,7 +70,11 @@ private:
     void FillRecentMenu();
     void Report(const QString& message, bool problem);
 
-    ViewerWindow* window_;
+    QMainWindow* window_;
+    ReportHost* host_;
+    TraceSet* set_;
+    TraceChartView* chart_;
+    FiguresPanel* panel_;
     QMenu* recent_ = nullptr;
     QStringList missing_;
     bool openingWorkspace_ = false;

@@ -133,8 +133,10 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
                 QRegularExpression(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$")).match(value);
             const int width = size.hasMatch() ? size.captured(1).toInt() : 0;
             const int height = size.hasMatch() ? size.captured(2).toInt() : 0;
-            if (width < 16 || height < 16 || width > 20000 || height > 20000) {
-                return fail(quoted + QStringLiteral("a size is WxH, 16 to 20000 pixels a side"));
+            if (!PlotExport::SizeAllowed(QSize(width, height))) {
+                return fail(quoted + QStringLiteral("a size is WxH, %1 to %2 pixels a side")
+                                         .arg(PlotExport::kMinSide)
+                                         .arg(PlotExport::kMaxSide));
             }
             line.plot.size = QSize(width, height);
             sized = true;

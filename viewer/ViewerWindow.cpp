@@ -29,7 +29,6 @@
 #include <string>
 #include <string_view>
 
-#include "CTraceData.h"
 #include "FiguresPanel.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
@@ -39,6 +38,7 @@
 #include "NameElider.h"
 #include "PathBytes.h"
 #include "PlotExport.h"
+#include "QuietLoad.h"
 #include "QuorrelIcon.h"
 #include "ReportActions.h"
 #include "SaveFile.h"
@@ -48,9 +48,7 @@
 #include "TraceName.h"
 #include "TraceSet.h"
 #include "VectorState.h"
-#include "WarningHook.h"
-
-const char* const ViewerWindow::kTitle = "Quorrel Viewer";
+#include "ViewerTitle.h"
 
 namespace {
 
@@ -84,30 +82,14 @@ bool IsTraceName(const QString& path) {
     return TraceName::Is(PathBytes::Bytes(path));
 }
 
-// Reads one trace; the reason it failed otherwise, worded for a user.
+// Reads one trace; the reason it failed otherwise, worded for a user. The reader's own messages
+// ("Please specify a filename") stand in for a reason it does not give otherwise; the viewer shows
+// them with the others rather than in a box of their own.
 bool LoadTrace(const QString& path, std::vector<TracePoint>& points, QString& reason) {
-    CTraceData trace;
-    // The reader's own messages ("Please specify a filename") stand in for a reason it does not
-    // give otherwise; the viewer shows them with the others rather than in a box of their own.
-    std::string message;
-    WarningHook::Handler previous =
-        WarningHook::Install([&message](std::string_view text, std::string_view) {
-            message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
-        });
-    const std::string bytes = PathBytes::Bytes(path);
-    std::vector<char> name(bytes.begin(), bytes.end());  // LoadTrace upper-cases it in place
-    name.push_back('\0');
-    const bool loaded = trace.LoadTrace(name.data());
-    WarningHook::Install(std::move(previous));
-    if (!loaded) {
-        std::string why = trace.LastError();
-        if (why.empty()) why = message;
-        if (why.empty()) why = "the file cannot be read as a trace";
-        reason = QString::fromStdString(why);
-        return false;
-    }
-    points = std::move(trace.points);
-    return true;
+    std::string why;
+    if (QuietLoad::Load(PathBytes::Bytes(path), points, why)) return true;
+    reason = QString::fromStdString(why);
+    return false;
 }
 
 // Asks for what an export of `path` takes: a title, and a PNG's size or a PDF's page; none when
@@ -128,7 +110,7 @@ std::optional<PlotExport::Options> AskExportOptions(QWidget* parent, const QStri
         width = new QSpinBox(&dialog);
         height = new QSpinBox(&dialog);
         for (QSpinBox* box : {width, height}) {
-            box->setRange(16, 20000);
+            box->setRange(PlotExport::kMinSide, PlotExport::kMaxSide);
             box->setSuffix(QStringLiteral(" px"));
         }
         width->setValue(options.size.width());
@@ -197,7 +179,7 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     close->setObjectName(QStringLiteral("Close"));
 
     // Report-ready: Open Recent, Save Workspace, Print, and the Edit menu's copies.
-    report_ = new ReportActions(this);
+    report_ = new ReportActions(this, this, set_, chart_, panel_);
     report_->AddActions(file);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -293,7 +275,7 @@ bool ViewerWindow::OpenFiles(const QStringList& paths) {
                                         .arg(lastFailures_.front());
         statusBar()->showMessage(first);
         if (messagesShown_) {
-            QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kTitle),
+            QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kViewerTitle),
                             QStringLiteral("These traces could not be opened:"), QMessageBox::Ok,
                             this);
             box.setInformativeText(lastFailures_.join(QLatin1Char('\n')));
@@ -331,7 +313,7 @@ void ViewerWindow::RemoveTrace(int index) {
 void ViewerWindow::UpdateTitle() {
     QStringList names;
     for (const TraceSet::Trace& trace : set_->Traces()) names.push_back(trace.name);
-    QString title = QString::fromLatin1(kTitle);
+    QString title = QString::fromLatin1(kViewerTitle);
     if (!names.isEmpty()) title += QStringLiteral(" - ") + names.join(QStringLiteral(", "));
     setWindowTitle(title);
     legendNames_->Fit();
@@ -607,7 +589,7 @@ void ViewerWindow::LoadMaskDialog() {
     RememberFolder(kMaskFolderKey, path);
     QString error;
     if (!LoadMask(path, &error)) {
-        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+        QMessageBox::warning(this, QString::fromLatin1(kViewerTitle),
                              QStringLiteral("Could not load the mask %1: %2")
                                  .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
     }
@@ -721,7 +703,7 @@ void ViewerWindow::ExportPlotDialog() {
         statusBar()->showMessage(
             QStringLiteral("Wrote ") + PathBytes::Shown(QDir::toNativeSeparators(path)), 5000);
     } else {
-        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+        QMessageBox::warning(this, QString::fromLatin1(kViewerTitle),
                              QStringLiteral("Could not write %1: %2")
                                  .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
     }
@@ -744,7 +726,7 @@ void ViewerWindow::ExportFiguresDialog() {
         statusBar()->showMessage(
             QStringLiteral("Wrote ") + PathBytes::Shown(QDir::toNativeSeparators(path)), 5000);
     } else {
-        QMessageBox::warning(this, QString::fromLatin1(kTitle),
+        QMessageBox::warning(this, QString::fromLatin1(kViewerTitle),
                              QStringLiteral("Could not write %1: %2")
                                  .arg(PathBytes::Shown(QDir::toNativeSeparators(path)), error));
     }

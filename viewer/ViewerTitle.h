@@ -1,0 +1,4 @@
+#pragma once
+
+// The viewer's name: its window's title, its message boxes', and the creator of what it exports.
+inline constexpr char kViewerTitle[] = "Quorrel Viewer";
