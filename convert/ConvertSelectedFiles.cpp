@@ -13,6 +13,7 @@
 #include "CTraceData.h"
 #include "FileLookup.h"
 #include "FolderListings.h"
+#include "NotEnoughMemory.h"
 #include "OutputNaming.h"
 #include "PreparedTraces.h"
 #include "RunLog.h"
@@ -27,7 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr char kOwnTrace[] = "the output would be the trace itself";
 constexpr char kTakenInRun[] = "another trace of this run was saved under this name";
-constexpr char kNoMemory[] = "not enough memory";
 
 // A key under which every spelling of one output file compares equal: the real folder, found
 // through links and aliases, and the file name. A link at the name itself is not followed, as
@@ -97,7 +97,7 @@ bool LoadHere(CTraceData& trace, std::string& current, PreparedTraces* ahead) {
         });
         loaded = trace.LoadTrace(current.data());
     }
-    if (!loaded && (lost || trace.LastError() == kNoMemory)) {
+    if (!loaded && (lost || trace.LastError() == kNotEnoughMemory)) {
         ahead->Stop();
         current = given;
         return trace.LoadTrace(current.data());
@@ -310,7 +310,7 @@ bool Run::SaveTo(const File& file, const std::string& target, const std::string&
     if (SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv)) return true;
     // The memory that the work ahead holds is the run's first: it is let go, and the save tried
     // again.
-    if (reason != kNoMemory || !ahead_ || ahead_->Workers() == 0) return false;
+    if (reason != kNotEnoughMemory || !ahead_ || ahead_->Workers() == 0) return false;
     ahead_->Stop();
     return SaveUnlessSource(questions_.Trace(), target, tracePath, reason, csv);
 }
@@ -364,7 +364,7 @@ void Run::FailForMemory(File& file) noexcept {
     ++summary_.errorCount;
     TellAppended();
     const std::string& path = file.outputPath.empty() ? file.chosen : file.outputPath;
-    TellStep(kind, path, false, kNoMemory, file.line);
+    TellStep(kind, path, false, kNotEnoughMemory, file.line);
 }
 
 void Run::Open(File& file, RunStep::Kind kind, std::string_view path, Stage stage) {

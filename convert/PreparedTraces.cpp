@@ -7,11 +7,10 @@
 #include "CTraceData.h"
 #include "CsvText.h"
 #include "FileLookup.h"
+#include "NotEnoughMemory.h"
 #include "WarningHook.h"
 
 namespace {
-// The reason LoadTrace gives when memory ran out.
-constexpr char kNoMemory[] = "not enough memory";
 // Memory a worker leaves free beyond twice what its file takes, for the run's own work.
 constexpr std::size_t kHeadroom = std::size_t{1} << 20;
 // The most one file's work takes: a block's arrays and points (32,000 points at most) and its
@@ -68,7 +67,7 @@ PreparedTraces::Trace PreparedTraces::Prepare(const std::string& chosen) {
         CTraceData data;
         trace.current = chosen;  // the reader upper-cases it in place
         if (!data.LoadTrace(trace.current.data())) {
-            trace.outOfMemory = data.LastError() == kNoMemory;
+            trace.outOfMemory = data.LastError() == kNotEnoughMemory;
             return trace;
         }
         if (warned || FileStamp::Of(trace.path) != before) return trace;
