@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "Utf8Path.h"
 
@@ -29,58 +31,39 @@ const char* CommandLine::Usage() {
 
 CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     CommandLine line;
-    auto fail = [&line](std::string message) {
-        line.action = Action::UsageError;
-        line.error = std::move(message);
-        return line;
+    const std::vector<OptionTable::Option> options = {
+        {.name = "--output-dir",
+         .take =
+             [&line](std::string_view value, std::string&) {
+                 line.outputDir = value;
+                 return true;
+             },
+         .missing = "--output-dir needs a folder",
+         .needsText = true},
+        {.name = "--jobs",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 const std::optional<unsigned> jobs = JobCount::Parse(value);
+                 if (!jobs) {
+                     error = "a number of threads from 1 to " + std::to_string(JobCount::kMax);
+                     return false;
+                 }
+                 line.jobs = *jobs;
+                 return true;
+             },
+         .missing = "--jobs needs a number"},
     };
-    bool outputDirGiven = false;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.empty()) return fail("an empty PATH names no file");
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            line.paths.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            line.action = Action::Help;
-            return line;
-        } else if (arg == "--version") {
-            line.action = Action::Version;
-            return line;
-        } else if (arg == "--output-dir" || arg.starts_with("--output-dir=")) {
-            if (arg == "--output-dir") {
-                if (i + 1 >= argc) return fail("--output-dir needs a folder");
-                line.outputDir = argv[++i];
-            } else {
-                line.outputDir = std::string(arg.substr(std::string_view("--output-dir=").size()));
-            }
-            if (line.outputDir.empty()) return fail("--output-dir needs a folder");
-            outputDirGiven = true;
-        } else if (arg == "--jobs" || arg.starts_with("--jobs=")) {
-            std::string_view value;
-            if (arg == "--jobs") {
-                if (i + 1 >= argc) return fail("--jobs needs a number");
-                value = argv[++i];
-            } else {
-                value = arg.substr(std::string_view("--jobs=").size());
-            }
-            const std::optional<unsigned> jobs = JobCount::Parse(value);
-            if (!jobs) {
-                return fail("--jobs '" + std::string(value) + "': a number of threads from 1 to " +
-                            std::to_string(JobCount::kMax));
-            }
-            line.jobs = *jobs;
-        } else {
-            return fail("unknown option '" + std::string(arg) + "'");
-        }
-    }
-    if (line.paths.empty()) return fail("no PATH given");
-    if (outputDirGiven) {
+    OptionTable::Parsed parsed =
+        OptionTable::Parse(argc, argv, options, "an empty PATH names no file");
+    line.action = parsed.action;
+    line.error = std::move(parsed.error);
+    line.paths = std::move(parsed.paths);
+    if (line.action != Action::Run) return line;
+    if (!line.outputDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(Utf8Path::ToPath(line.outputDir), ec)) {
-            return fail("--output-dir: no such folder: " + line.outputDir);
+            line.action = Action::UsageError;
+            line.error = "--output-dir: no such folder: " + line.outputDir;
         }
     }
     return line;

@@ -4,18 +4,19 @@
 #include <vector>
 
 #include "JobCount.h"
+#include "OptionTable.h"
 
 // The arguments of quorrel-convert: [--output-dir DIR] [--jobs N] PATH...
 class CommandLine {
 public:
-    enum class Action { Convert, Help, Version, UsageError };
+    using Action = OptionTable::Action;
 
     static CommandLine Parse(int argc, const char* const* argv);
 
     // The usage text, ending in a line feed.
     static const char* Usage();
 
-    Action action = Action::Convert;
+    Action action = Action::Run;
     std::string error;      // for UsageError: what was wrong, one line without its line feed
     std::string outputDir;  // empty: beside the traces
     unsigned jobs = JobCount::Default();

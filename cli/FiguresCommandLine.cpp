@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "DecimalNumber.h"
 #include "FrequencyNotation.h"
@@ -52,106 +54,126 @@ const char* FiguresCommandLine::Usage() {
 
 FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) {
     FiguresCommandLine line;
-    auto fail = [&line](std::string message) {
-        line.action = Action::UsageError;
-        line.error = std::move(message);
-        return line;
+    // A value that must be a frequency: false, with the error, otherwise.
+    const auto frequency = [](std::string_view value, double& hz, std::string& error) {
+        const std::optional<double> parsed = FrequencyNotation::Parse(value);
+        if (!parsed) {
+            error = "not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)";
+            return false;
+        }
+        hz = *parsed;
+        return true;
     };
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            if (arg.empty()) return fail("an empty PATH");
-            line.paths.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
-            line.action = Action::Help;
-            return line;
-        }
-        if (arg == "--version") {
-            line.action = Action::Version;
-            return line;
-        }
-        if (arg == "--spurs") {
-            line.listSpurs = true;
-            continue;
-        }
-        if (arg == "--omit-spurs") {
-            line.omitSpurs = true;
-            continue;
-        }
-
-        // The options that take a value, as "--name VALUE" or "--name=VALUE".
-        const std::string_view name = arg.substr(0, arg.find('='));
-        if (name != "--carrier" && name != "--band" && name != "--spot" && name != "--format" &&
-            name != "--spur-threshold" && name != "--mask" && name != "--normalize-to" &&
-            name != "--jobs") {
-            return fail("unknown option '" + std::string(arg) + "'");
-        }
-        std::string_view value;
-        if (name.size() < arg.size()) {
-            value = arg.substr(name.size() + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return fail(std::string(name) + " needs a value");
-        }
-        const std::string quoted = std::string(name) + " '" + std::string(value) + "': ";
-
-        if (name == "--format") {
-            if (value == "table") {
-                line.format = FiguresFormat::Table;
-            } else if (value == "csv") {
-                line.format = FiguresFormat::Csv;
-            } else if (value == "json") {
-                line.format = FiguresFormat::Json;
-            } else {
-                return fail(quoted + "the format is table, csv or json");
-            }
-        } else if (name == "--jobs") {
-            const std::optional<unsigned> jobs = JobCount::Parse(value);
-            if (!jobs) {
-                return fail(quoted + "a number of threads from 1 to " +
-                            std::to_string(JobCount::kMax));
-            }
-            line.jobs = *jobs;
-        } else if (name == "--spur-threshold") {
-            const std::optional<double> db = DecimalNumber::Parse(value);
-            if (!db) return fail(quoted + "not a number of dB (such as 10 or 6.5)");
-            line.spurThresholdDb = *db;
-        } else if (name == "--mask") {
-            std::string error;
-            line.mask = LimitMask::Load(std::string(value), error);
-            if (!line.mask) return fail(quoted + error);
-            line.maskPath = value;
-        } else if (name == "--band") {
-            const auto edges = FrequencyNotation::ParseEdges(value);
-            if (!edges) return fail(quoted + "a band is F1:F2, two frequencies in Hz");
-            const auto [from, to] = *edges;
-            if (!(from < to)) return fail(quoted + "F1 must be below F2");
-            line.request.bands.push_back({from, to});
-        } else {
-            const std::optional<double> hz = FrequencyNotation::Parse(value);
-            if (!hz) return fail(quoted + "not a frequency in Hz (such as 1000, 1e6, 12k, 1.875M)");
-            if (name == "--spot") {
-                line.request.spotsHz.push_back(*hz);
-            } else if (name == "--normalize-to") {
-                if (*hz <= 0) return fail(quoted + "the frequency must be above 0 Hz");
-                line.normalizeToHz = *hz;
-            } else if (*hz <= 0) {
-                return fail(quoted + "the carrier must be above 0 Hz");
-            } else {
-                line.request.carrierHz = *hz;
-            }
-        }
+    const auto flag = [](bool& set) {
+        return [&set](std::string_view, std::string&) {
+            set = true;
+            return true;
+        };
+    };
+    const std::vector<OptionTable::Option> options = {
+        {.name = "--spurs", .takesValue = false, .take = flag(line.listSpurs)},
+        {.name = "--omit-spurs", .takesValue = false, .take = flag(line.omitSpurs)},
+        {.name = "--carrier",
+         .take =
+             [&](std::string_view value, std::string& error) {
+                 double hz = 0;
+                 if (!frequency(value, hz, error)) return false;
+                 if (hz <= 0) {
+                     error = "the carrier must be above 0 Hz";
+                     return false;
+                 }
+                 line.request.carrierHz = hz;
+                 return true;
+             }},
+        {.name = "--band",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 const auto edges = FrequencyNotation::ParseEdges(value);
+                 if (!edges) {
+                     error = "a band is F1:F2, two frequencies in Hz";
+                     return false;
+                 }
+                 const auto [from, to] = *edges;
+                 if (!(from < to)) {
+                     error = "F1 must be below F2";
+                     return false;
+                 }
+                 line.request.bands.push_back({from, to});
+                 return true;
+             }},
+        {.name = "--spot",
+         .take =
+             [&](std::string_view value, std::string& error) {
+                 double hz = 0;
+                 if (!frequency(value, hz, error)) return false;
+                 line.request.spotsHz.push_back(hz);
+                 return true;
+             }},
+        {.name = "--format",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 if (value == "table") {
+                     line.format = FiguresFormat::Table;
+                 } else if (value == "csv") {
+                     line.format = FiguresFormat::Csv;
+                 } else if (value == "json") {
+                     line.format = FiguresFormat::Json;
+                 } else {
+                     error = "the format is table, csv or json";
+                     return false;
+                 }
+                 return true;
+             }},
+        {.name = "--spur-threshold",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 const std::optional<double> db = DecimalNumber::Parse(value);
+                 if (!db) {
+                     error = "not a number of dB (such as 10 or 6.5)";
+                     return false;
+                 }
+                 line.spurThresholdDb = *db;
+                 return true;
+             }},
+        {.name = "--mask",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 line.mask = LimitMask::Load(std::string(value), error);
+                 if (!line.mask) return false;
+                 line.maskPath = value;
+                 return true;
+             }},
+        {.name = "--normalize-to",
+         .take =
+             [&](std::string_view value, std::string& error) {
+                 double hz = 0;
+                 if (!frequency(value, hz, error)) return false;
+                 if (hz <= 0) {
+                     error = "the frequency must be above 0 Hz";
+                     return false;
+                 }
+                 line.normalizeToHz = hz;
+                 return true;
+             }},
+        {.name = "--jobs",
+         .take =
+             [&line](std::string_view value, std::string& error) {
+                 const std::optional<unsigned> jobs = JobCount::Parse(value);
+                 if (!jobs) {
+                     error = "a number of threads from 1 to " + std::to_string(JobCount::kMax);
+                     return false;
+                 }
+                 line.jobs = *jobs;
+                 return true;
+             }},
+    };
+    OptionTable::Parsed parsed = OptionTable::Parse(argc, argv, options, "an empty PATH");
+    line.action = parsed.action;
+    line.error = std::move(parsed.error);
+    line.paths = std::move(parsed.paths);
+    if (line.action == Action::Run && line.normalizeToHz && !line.request.carrierHz) {
+        line.action = Action::UsageError;
+        line.error = "--normalize-to needs --carrier";
     }
-    if (line.paths.empty()) return fail("no PATH given");
-    if (line.normalizeToHz && !line.request.carrierHz)
-        return fail("--normalize-to needs --carrier");
     return line;
 }

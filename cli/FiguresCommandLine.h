@@ -7,6 +7,7 @@
 #include "FiguresFormat.h"
 #include "JobCount.h"
 #include "LimitMask.h"
+#include "OptionTable.h"
 #include "SpurFinder.h"
 #include "TraceFigures.h"
 
@@ -15,7 +16,7 @@
 // [--mask FILE] [--normalize-to HZ] [--format table|csv|json] [--jobs N] PATH...
 class FiguresCommandLine {
 public:
-    enum class Action { Run, Help, Version, UsageError };
+    using Action = OptionTable::Action;
 
     static FiguresCommandLine Parse(int argc, const char* const* argv);
 

@@ -1,32 +1,26 @@
 // quorrel-figures: the figures of the traces given, as a table, CSV or JSON on standard output.
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "CTraceData.h"
 #include "FailureLine.h"
 #include "FiguresCommandLine.h"
 #include "FiguresWriter.h"
 #include "FolderListings.h"
+#include "NotEnoughMemory.h"
 #include "OrderedWork.h"
-#include "PipeSignal.h"
-#include "QuorrelVersion.h"
-#include "ShownText.h"
+#include "ProgramMain.h"
+#include "QuietLoad.h"
 #include "TraceAnalysis.h"
 #include "TraceFigures.h"
 #include "TraceSelection.h"
-#include "WarningHook.h"
-#include "WorkerMemory.h"
 
 namespace {
 
 constexpr char kProgram[] = "quorrel-figures";
-constexpr char kNoMemory[] = "not enough memory";
 
 // The report of a trace that could not be read: its reason, and what was asked for, with none of
 // the figures.
@@ -39,21 +33,9 @@ TraceReport NotRead(const std::string& reason, const FigureRequest& request) {
 
 int Run(int argc, char** argv) {
     const FiguresCommandLine line = FiguresCommandLine::Parse(argc, argv);
-    switch (line.action) {
-        case FiguresCommandLine::Action::Help:
-            std::fputs(FiguresCommandLine::Usage(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case FiguresCommandLine::Action::Version:
-            std::printf("%s %s\n", kProgram, QUORREL_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case FiguresCommandLine::Action::UsageError:
-            // The error may quote an argument: its control characters are escaped.
-            std::fprintf(stderr, "%s: ", kProgram);
-            ShownText::Print(stderr, line.error);
-            std::fprintf(stderr, "\n\n%s", FiguresCommandLine::Usage());
-            return 2;
-        case FiguresCommandLine::Action::Run:
-            break;
+    if (const std::optional<int> status =
+            ProgramMain::Answer(kProgram, FiguresCommandLine::Usage(), line.action, line.error)) {
+        return *status;
     }
 
     FigureRequest request = line.request;
@@ -93,27 +75,17 @@ int Run(int argc, char** argv) {
         const std::string& file = files[index];
         Figured figured;
         try {
-            // The reader's own messages ("Please specify a filename") stand in for a reason it
-            // does not give otherwise.
-            std::string message;
-            const WarningHook::Scoped hook([&message](std::string_view text, std::string_view) {
-                message.assign(text.substr(0, text.find_last_not_of('\n') + 1));
-            });
-            CTraceData trace;
-            std::vector<char> path(file.begin(), file.end());  // LoadTrace upper-cases it in place
-            path.push_back('\0');
+            std::vector<TracePoint> points;
+            std::string reason;
             const std::optional<std::string> unexaminable = TraceSelection::Unexaminable(file);
-            if (unexaminable || !trace.LoadTrace(path.data())) {
-                std::string reason = unexaminable.value_or(trace.LastError());
-                if (reason.empty()) reason = message;
-                if (reason.empty()) reason = "the file cannot be read as a trace";
+            if (unexaminable || !QuietLoad::Load(file, points, reason)) {
                 figured.read = false;
                 // Memory that ran short on a worker is tried again on the main thread.
-                figured.outOfMemory = !unexaminable && reason == kNoMemory;
-                figured.reason = std::move(reason);
+                figured.outOfMemory = !unexaminable && reason == kNotEnoughMemory;
+                figured.reason = unexaminable.value_or(std::move(reason));
                 return figured;
             }
-            figured.analysis = TraceAnalysis::Of(trace.points, asked);
+            figured.analysis = TraceAnalysis::Of(points, asked);
         } catch (const std::bad_alloc&) {
             figured = Figured{};
             figured.read = false;
@@ -130,7 +102,7 @@ int Run(int argc, char** argv) {
         const std::string& file = files[index];
         try {
             if (!figured.read) {
-                notRead(file, figured.outOfMemory ? kNoMemory : figured.reason);
+                notRead(file, figured.outOfMemory ? kNotEnoughMemory : figured.reason);
                 return;
             }
             const TraceAnalysis& analysis = figured.analysis;
@@ -141,7 +113,7 @@ int Run(int argc, char** argv) {
             if (analysis.mask && !analysis.mask->pass) maskFailed = true;
             writer.Add(file, analysis, true);
         } catch (const std::bad_alloc&) {
-            notRead(file, kNoMemory);
+            notRead(file, kNotEnoughMemory);
         }
     };
     // Memory that runs short on a worker ends the work ahead: the traces from there on are
@@ -171,13 +143,5 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    FailureLine::SetProgram(kProgram);
-    PipeSignal::Ignore();
-    WorkerMemory::Tune();
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
-        return 1;
-    }
+    return ProgramMain::Main(kProgram, argc, argv, Run);
 }

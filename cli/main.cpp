@@ -1,7 +1,7 @@
 // quorrel-convert: a Convert run with automatic naming over the files and folders given.
 
 #include <cstdio>
-#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,34 +9,19 @@
 #include "CommandLine.h"
 #include "ConvertSelectedFiles.h"
 #include "FolderListings.h"
-#include "PipeSignal.h"
-#include "QuorrelVersion.h"
+#include "ProgramMain.h"
 #include "SaveFile.h"
-#include "ShownText.h"
 #include "TraceSelection.h"
-#include "WorkerMemory.h"
 
 namespace {
 
-constexpr char kNoMemory[] = "quorrel-convert: not enough memory\n";
+constexpr char kProgram[] = "quorrel-convert";
 
 int Run(int argc, char** argv) {
     const CommandLine line = CommandLine::Parse(argc, argv);
-    switch (line.action) {
-        case CommandLine::Action::Help:
-            std::fputs(CommandLine::Usage(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case CommandLine::Action::Version:
-            std::printf("quorrel-convert %s\n", QUORREL_VERSION);
-            return std::fflush(stdout) == 0 ? 0 : 1;
-        case CommandLine::Action::UsageError:
-            // The error may quote an argument: its control characters are escaped as in the log.
-            std::fputs("quorrel-convert: ", stderr);
-            ShownText::Print(stderr, line.error);
-            std::fprintf(stderr, "\n\n%s", CommandLine::Usage());
-            return 2;
-        case CommandLine::Action::Convert:
-            break;
+    if (const std::optional<int> status =
+            ProgramMain::Answer(kProgram, CommandLine::Usage(), line.action, line.error)) {
+        return *status;
     }
 
     // Each folder of the run is read once, however many of its traces are named.
@@ -47,7 +32,7 @@ int Run(int argc, char** argv) {
     // Files that saves cut off earlier left in the output folders, named as they go.
     SaveFile::OnLeftoverRemoved([&host](std::string_view path) {
         host.BeforeMessage();
-        SaveFile::PrintLeftoverRemoved(stderr, "quorrel-convert", path);
+        SaveFile::PrintLeftoverRemoved(stderr, kProgram, path);
     });
     const ConvertSummary summary =
         ConvertSelectedFiles(host, host, ConvertOptions{line.outputDir, line.jobs});
@@ -55,7 +40,7 @@ int Run(int argc, char** argv) {
 
     if (summary.outOfMemory) {
         host.BeforeMessage();
-        std::fputs(kNoMemory, stderr);
+        ProgramMain::PrintNotEnoughMemory(kProgram);
     }
     if (!host.Finish()) {
         std::fputs("quorrel-convert: cannot write the log to standard output\n", stderr);
@@ -67,12 +52,5 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PipeSignal::Ignore();
-    WorkerMemory::Tune();
-    try {
-        return Run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs(kNoMemory, stderr);
-        return 1;
-    }
+    return ProgramMain::Main(kProgram, argc, argv, Run);
 }

@@ -186,25 +186,31 @@ TEST_F(QuorrelConvertTest, OutputDirTakesTheCsvsAndTheLogShowsItsPath) {
 
 TEST_F(QuorrelConvertTest, UsageErrorsExitTwoAndConvertNothing) {
     WriteTrace(tmp.Path() / "a.lpt");
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"--bogus\x1b[2J", "a.lpt"},
-        {"--output-dir"},
-        {"--output-dir", "missing", "a.lpt"},
-        {"--output-dir", "a.lpt", "a.lpt"},  // a file, not a folder
-        {"a.lpt", "", "a.lpt"},
-        {"--", ""},
+    const struct {
+        std::vector<std::string> args;
+        std::string error;  // the first line of standard error, after "quorrel-convert: "
+    } cases[] = {
+        {{}, "no PATH given"},
+        {{"--bogus\x1b[2J", "a.lpt"}, "unknown option '--bogus\\x1B[2J'"},
+        {{"--help=1", "a.lpt"}, "unknown option '--help=1'"},
+        {{"--output-dir"}, "--output-dir needs a folder"},
+        {{"--output-dir=", "a.lpt"}, "--output-dir needs a folder"},
+        {{"--output-dir", "missing", "a.lpt"}, "--output-dir: no such folder: missing"},
+        {{"--output-dir", "a.lpt", "a.lpt"}, "--output-dir: no such folder: a.lpt"},  // a file
+        {{"a.lpt", "--jobs"}, "--jobs needs a number"},
+        {{"--jobs=0", "a.lpt"}, "--jobs '0': a number of threads from 1 to 256"},
+        {{"--jobs", "x", "--help"}, "--jobs 'x': a number of threads from 1 to 256"},
+        {{"a.lpt", "", "a.lpt"}, "an empty PATH names no file"},
+        {{"--", ""}, "an empty PATH names no file"},
     };
-    for (const auto& args : cases) {
-        std::string command;
-        for (const std::string& a : args) command += a + " ";
-        const Result r = Run(args);
-        EXPECT_EQ(r.exitCode, 2) << command;
-        EXPECT_EQ(r.out, "") << command;
-        EXPECT_EQ(r.err.rfind("quorrel-convert: ", 0), 0u) << command;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("quorrel-convert: " + c.error + "\n\n", 0), 0u) << r.err;
         EXPECT_NE(r.err.find("Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH..."),
-                  std::string::npos)
-            << command;
+                  std::string::npos);
     }
     EXPECT_FALSE(fs::exists(tmp.Path() / "A.csv"));
     EXPECT_EQ(
