@@ -17,10 +17,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 
+#include "FiguresWriter.h"
 #include "FrequencyText.h"
 #include "NameElider.h"
 #include "PathBytes.h"
+#include "SaveFile.h"
+#include "TraceAnalysis.h"
 #include "VectorState.h"
 
 namespace {
@@ -479,4 +484,42 @@ int FiguresPanel::IndexOf(const QWidget* box) const {
         if (entries_[i].box == box) return static_cast<int>(i);
     }
     return -1;
+}
+
+bool FiguresPanel::ExportFigures(const QString& path, QString* error) {
+    const auto fail = [&](const QString& reason) {
+        if (error != nullptr) *error = reason;
+        return false;
+    };
+    if (set_->Empty()) return fail(QStringLiteral("no trace is open"));
+    std::optional<FigureRequest> request = Request();
+    if (!request) return fail(FieldError());
+    // The columns of quorrel-figures --format csv: every decade, empty outside a trace; with a
+    // mask, each trace's verdict, as --mask gives it.
+    request->spotsHz = TraceFigures::Decades();
+    AnalysisRequest asked;
+    asked.figures = *request;
+    FiguresExtras extras;
+    if (set_->Mask()) {
+        asked.mask = &*set_->Mask();
+        extras.maskFile = PathBytes::Bytes(QDir::toNativeSeparators(set_->MaskPath()));
+    }
+    if (set_->ShiftDb()) {
+        asked.normalizeToHz = set_->NormaliseTo();
+        extras.normalizedToHz = set_->NormaliseTo();
+    }
+    VectorState::ClearUpper();
+    std::ostringstream text;
+    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz, extras);
+    for (const TraceSet::Trace& trace : set_->Traces()) {
+        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
+                   TraceAnalysis::Of(trace.points, asked), true);
+    }
+    if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
+
+    std::string reason;
+    if (!SaveFile::Replace(PathBytes::Bytes(path), text.view(), reason)) {
+        return fail(QString::fromStdString(reason));
+    }
+    return true;
 }

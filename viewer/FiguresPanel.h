@@ -63,6 +63,9 @@ public:
     std::optional<std::pair<double, double>> Band() const;
     // Why the fields give no request, or empty.
     QString FieldError() const { return fieldError_; }
+    // Writes the figures of every trace to `path` as quorrel-figures --format csv does, with the
+    // columns of every decade and, with a mask, each trace's verdict; false with the reason.
+    bool ExportFigures(const QString& path, QString* error);
 
     // The figures shown for a trace, as TraceFigures computed them.
     const TraceReport& Report(int index) const;

@@ -112,9 +112,16 @@ bool ReadSmallFile(const std::string& path, std::size_t limit, std::string& text
 
 }  // namespace
 
-ReportActions::ReportActions(QMainWindow* window, ReportHost* host, TraceSet* set,
-                             TraceChartView* chart, FiguresPanel* panel)
-    : QObject(window), window_(window), host_(host), set_(set), chart_(chart), panel_(panel) {}
+ReportActions::ReportActions(QMainWindow* window, TraceSet* set, TraceChartView* chart,
+                             FiguresPanel* panel, OpenTraces openTraces,
+                             std::function<bool()> messagesShown)
+    : QObject(window),
+      window_(window),
+      set_(set),
+      chart_(chart),
+      panel_(panel),
+      openTraces_(std::move(openTraces)),
+      messagesShown_(std::move(messagesShown)) {}
 
 bool ReportActions::IsWorkspaceName(const QString& path) {
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
@@ -187,7 +194,7 @@ void ReportActions::AddActions(QMenu* file) {
 
 void ReportActions::Report(const QString& message, bool problem) {
     window_->statusBar()->showMessage(message, problem ? 0 : 5000);
-    if (!problem || !host_->MessagesShown()) return;
+    if (!problem || !messagesShown_()) return;
     // Not waited for: the caller goes on (the command line names missing traces on standard
     // error) while the message is read.
     auto* box = new QMessageBox(QMessageBox::Warning, QString::fromLatin1(kViewerTitle), message,
@@ -227,7 +234,7 @@ void ReportActions::Open(const QStringList& paths) {
         QString error;
         OpenWorkspace(path, &error);  // says itself what failed
     }
-    if (!traces.isEmpty()) host_->OpenFiles(traces);
+    if (!traces.isEmpty()) openTraces_(traces, false);
     if (recent_ != nullptr) FillRecentMenu();
 }
 
@@ -238,9 +245,9 @@ QImage ReportActions::PlotImage(QString* error) {
         return QImage();
     }
     PlotExport::Options options;
-    options.size = chart_->size().expandedTo(QSize(16, 16));
+    options.size = chart_->size().expandedTo(QSize(PlotExport::kMinSide, PlotExport::kMinSide));
     const QString path = dir.filePath(QStringLiteral("plot.png"));
-    if (!host_->ExportPlot(path, options, error)) return QImage();
+    if (!chart_->Export(path, options, error)) return QImage();
     QImage image(path);
     if (image.isNull() && error != nullptr) *error = QStringLiteral("the plot could not be drawn");
     return image;
@@ -253,7 +260,7 @@ QString ReportActions::FiguresText(QString* error) {
         return QString();
     }
     const QString path = dir.filePath(QStringLiteral("figures.csv"));
-    if (!host_->ExportFigures(path, error)) return QString();
+    if (!panel_->ExportFigures(path, error)) return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error != nullptr) *error = QStringLiteral("the figures could not be put together");
@@ -335,7 +342,7 @@ void ReportActions::PaintPage(QPainter& painter, const QRectF& page, QString* er
         QSize(kPlotWidth, std::clamp(static_cast<int>(kPlotWidth * plot.height() / plot.width()),
                                      PlotExport::kMinSide, PlotExport::kMaxSide));
     const QString path = dir.filePath(QStringLiteral("plot.svg"));
-    if (dir.isValid() && host_->ExportPlot(path, options, error)) {
+    if (dir.isValid() && chart_->Export(path, options, error)) {
         QSvgRenderer svg(path);
         svg.render(&painter, plot);
     } else if (error != nullptr && error->isEmpty()) {
@@ -451,13 +458,9 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     QStringList traces;
     for (const Workspace::Trace& trace : workspace.traces)
         traces.push_back(PathBytes::FromBytes(trace.path));
-    const bool shown = host_->MessagesShown();
-    host_->SetMessagesShown(false);
     openingWorkspace_ = true;
-    host_->OpenFiles(traces);
+    missing_ = openTraces_(traces, true);
     openingWorkspace_ = false;
-    host_->SetMessagesShown(shown);
-    missing_ = host_->LastFailures();
     // Where each of the workspace's traces opened; -1 for one that did not.
     std::vector<int> opened(workspace.traces.size(), -1);
     for (int i = 0; i < set_->Count(); ++i) {
@@ -476,7 +479,7 @@ bool ReportActions::OpenWorkspace(const QString& path, QString* error) {
     if (!workspace.mask.empty()) {
         const QString mask = PathBytes::FromBytes(workspace.mask);
         QString why;
-        if (!host_->LoadMask(mask, &why)) missing_.push_back(mask + QStringLiteral(": ") + why);
+        if (!set_->LoadMask(mask, &why)) missing_.push_back(mask + QStringLiteral(": ") + why);
     }
     if (workspace.reference && openedAs(*workspace.reference) >= 0) {
         set_->SetReference(openedAs(*workspace.reference));
@@ -516,7 +519,7 @@ void ReportActions::SaveWorkspaceDialog() {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(host_->SuggestedName(QStringLiteral("-workspace.json")));
+    dialog.selectFile(set_->SuggestedName(QStringLiteral("-workspace.json")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString path = dialog.selectedFiles().front();
     // The viewer knows a workspace by its extension.

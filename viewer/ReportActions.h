@@ -4,8 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-#include "ReportHost.h"
+#include <functional>
 
 class FiguresPanel;
 class QMainWindow;
@@ -16,7 +15,7 @@ class TraceChartView;
 class TraceSet;
 
 // What makes the viewer's results ready for a report, built on the window's traces, chart and
-// panel and on what `ReportHost` offers:
+// panel and on how it opens traces:
 // the plot and the figures copied to the clipboard, the plot printed with its figures, the files
 // opened last (File > Open Recent), and workspaces, the JSON files that reopen what the window
 // shows (Workspace).
@@ -24,9 +23,15 @@ class ReportActions : public QObject {
     Q_OBJECT
 
 public:
-    // `window` holds the menus, the status bar and the dialogs; `host` is the same window.
-    ReportActions(QMainWindow* window, ReportHost* host, TraceSet* set, TraceChartView* chart,
-                  FiguresPanel* panel);
+    // Opens traces as the window's File > Open does, each told in the status bar and, unless
+    // `quiet` or the window shows no message boxes, the failures in one; returns the failures,
+    // "PATH: reason".
+    using OpenTraces = std::function<QStringList(const QStringList& paths, bool quiet)>;
+
+    // `window` holds the menus, the status bar and the dialogs; `messagesShown` tells whether it
+    // shows failures in message boxes.
+    ReportActions(QMainWindow* window, TraceSet* set, TraceChartView* chart, FiguresPanel* panel,
+                  OpenTraces openTraces, std::function<bool()> messagesShown);
 
     // Adds Open Recent and Save Workspace after the File menu's Open, Print after its Export
     // Figures, and an Edit menu with the copies before the View menu.
@@ -71,10 +76,11 @@ private:
     void Report(const QString& message, bool problem);
 
     QMainWindow* window_;
-    ReportHost* host_;
     TraceSet* set_;
     TraceChartView* chart_;
     FiguresPanel* panel_;
+    OpenTraces openTraces_;
+    std::function<bool()> messagesShown_;
     QMenu* recent_ = nullptr;
     QStringList missing_;
     bool openingWorkspace_ = false;

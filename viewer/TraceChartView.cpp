@@ -849,6 +849,12 @@ void TraceChartView::MoveCrosshair(const QPoint& viewportPos) {
     PlaceCrosshair();
 }
 
+bool TraceChartView::Export(const QString& path, const PlotExport::Options& options,
+                            QString* error) {
+    HideCrosshair();
+    return PlotExport::Write(*chart(), path, options, error);
+}
+
 void TraceChartView::HideCrosshair() {
     const bool wasShown = crosshairValue_.has_value();
     crosshairValue_.reset();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColumnReduction.h"
+#include "PlotExport.h"
 #include "TracePoint.h"
 #include "TraceSet.h"
 
@@ -81,6 +82,8 @@ public:
     void MoveCrosshair(const QPoint& viewportPos);
     void HideCrosshair();
     bool CrosshairShown() const;
+    // Writes the plot as shown, without the crosshair, to `path` (PlotExport).
+    bool Export(const QString& path, const PlotExport::Options& options, QString* error);
     // Where the crosshair reads: the offset, Hz, and each trace's level there by the figures'
     // model (none outside a trace's range, for a hidden trace, or an unusable one).
     struct Readout {

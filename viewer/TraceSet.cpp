@@ -1,5 +1,6 @@
 #include "TraceSet.h"
 
+#include <QFileInfo>
 #include <QRgb>
 #include <algorithm>
 #include <array>
@@ -7,6 +8,7 @@
 
 #include "CarrierNormalisation.h"
 #include "FrequencyText.h"
+#include "PathBytes.h"
 #include "VectorState.h"
 
 namespace {
@@ -132,6 +134,22 @@ void TraceSet::SetNormaliseTo(std::optional<double> toHz) {
     for (Trace& trace : traces_) Recompute(trace);
     emit figuresChanged();
     if (ShiftDb() != shift) Rederive();
+}
+
+QString TraceSet::SuggestedName(const QString& suffix) const {
+    if (Empty()) return QString();
+    return QFileInfo(At(0).path).completeBaseName() + suffix;
+}
+
+bool TraceSet::LoadMask(const QString& path, QString* error) {
+    std::string reason;
+    std::optional<LimitMask> mask = LimitMask::Load(PathBytes::Bytes(path), reason);
+    if (!mask) {
+        if (error != nullptr) *error = QString::fromStdString(reason);
+        return false;
+    }
+    SetMask(std::move(mask), path);
+    return true;
 }
 
 void TraceSet::SetMask(std::optional<LimitMask> mask, const QString& path) {

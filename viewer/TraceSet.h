@@ -66,6 +66,9 @@ public:
 
     int Count() const { return static_cast<int>(traces_.size()); }
     bool Empty() const { return traces_.empty(); }
+    // The name an export suggests: the first trace's, with `suffix` ("run1.png"); empty with
+    // no trace.
+    QString SuggestedName(const QString& suffix) const;
     const Trace& At(int index) const { return traces_.at(static_cast<std::size_t>(index)); }
     const std::vector<Trace>& Traces() const { return traces_; }
 
@@ -96,6 +99,8 @@ public:
 
     // The limit mask and the file it came from; none takes it away.
     void SetMask(std::optional<LimitMask> mask, const QString& path = QString());
+    // The mask of the file at `path`; false, with the reason, when it is none.
+    bool LoadMask(const QString& path, QString* error);
     const std::optional<LimitMask>& Mask() const { return mask_; }
     const QString& MaskPath() const { return maskPath_; }
     // "mask: pass" or "mask: FAIL (worst -2.31 dB at 12.5 kHz, 14 points over)".

@@ -25,29 +25,22 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "FiguresPanel.h"
-#include "FiguresWriter.h"
 #include "FolderListings.h"
 #include "FrequencyText.h"
 #include "LegendNames.h"
-#include "LimitMask.h"
 #include "NameElider.h"
 #include "PathBytes.h"
 #include "PlotExport.h"
 #include "QuietLoad.h"
 #include "QuorrelIcon.h"
 #include "ReportActions.h"
-#include "SaveFile.h"
-#include "TraceAnalysis.h"
 #include "TraceChartView.h"
-#include "TraceFigures.h"
 #include "TraceName.h"
 #include "TraceSet.h"
-#include "VectorState.h"
 #include "ViewerTitle.h"
 
 namespace {
@@ -179,7 +172,16 @@ ViewerWindow::ViewerWindow(QWidget* parent) : QMainWindow(parent) {
     close->setObjectName(QStringLiteral("Close"));
 
     // Report-ready: Open Recent, Save Workspace, Print, and the Edit menu's copies.
-    report_ = new ReportActions(this, this, set_, chart_, panel_);
+    report_ = new ReportActions(
+        this, set_, chart_, panel_,
+        [this](const QStringList& paths, bool quiet) {
+            const bool shown = messagesShown_;
+            if (quiet) messagesShown_ = false;
+            OpenFiles(paths);
+            messagesShown_ = shown;
+            return lastFailures_;
+        },
+        [this] { return messagesShown_; });
     report_->AddActions(file);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -455,46 +457,11 @@ void ViewerWindow::UpdateBands() {
 
 bool ViewerWindow::ExportPlot(const QString& path, const PlotExport::Options& options,
                               QString* error) {
-    chart_->HideCrosshair();
-    return PlotExport::Write(*chart_->chart(), path, options, error);
+    return chart_->Export(path, options, error);
 }
 
 bool ViewerWindow::ExportFigures(const QString& path, QString* error) {
-    const auto fail = [&](const QString& reason) {
-        if (error != nullptr) *error = reason;
-        return false;
-    };
-    if (set_->Empty()) return fail(QStringLiteral("no trace is open"));
-    std::optional<FigureRequest> request = panel_->Request();
-    if (!request) return fail(panel_->FieldError());
-    // The columns of quorrel-figures --format csv: every decade, empty outside a trace; with a
-    // mask, each trace's verdict, as --mask gives it.
-    request->spotsHz = TraceFigures::Decades();
-    AnalysisRequest asked;
-    asked.figures = *request;
-    FiguresExtras extras;
-    if (set_->Mask()) {
-        asked.mask = &*set_->Mask();
-        extras.maskFile = PathBytes::Bytes(QDir::toNativeSeparators(set_->MaskPath()));
-    }
-    if (set_->ShiftDb()) {
-        asked.normalizeToHz = set_->NormaliseTo();
-        extras.normalizedToHz = set_->NormaliseTo();
-    }
-    VectorState::ClearUpper();
-    std::ostringstream text;
-    FiguresWriter writer(FiguresFormat::Csv, text, request->spotsHz, extras);
-    for (const TraceSet::Trace& trace : set_->Traces()) {
-        writer.Add(PathBytes::Bytes(QDir::toNativeSeparators(trace.path)),
-                   TraceAnalysis::Of(trace.points, asked), true);
-    }
-    if (!writer.Finish()) return fail(QStringLiteral("the figures could not be put together"));
-
-    std::string reason;
-    if (!SaveFile::Replace(PathBytes::Bytes(path), text.view(), reason)) {
-        return fail(QString::fromStdString(reason));
-    }
-    return true;
+    return panel_->ExportFigures(path, error);
 }
 
 void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
@@ -569,14 +536,7 @@ void ViewerWindow::AddAnalysisMenus(QMenu* file, QMenu* view) {
 }
 
 bool ViewerWindow::LoadMask(const QString& path, QString* error) {
-    std::string reason;
-    std::optional<LimitMask> mask = LimitMask::Load(PathBytes::Bytes(path), reason);
-    if (!mask) {
-        if (error != nullptr) *error = QString::fromStdString(reason);
-        return false;
-    }
-    set_->SetMask(std::move(mask), path);
-    return true;
+    return set_->LoadMask(path, error);
 }
 
 void ViewerWindow::LoadMaskDialog() {
@@ -635,8 +595,7 @@ QAction* ViewerWindow::Action(const QString& name) const {
 }
 
 QString ViewerWindow::SuggestedName(const QString& suffix) const {
-    if (set_->Empty()) return QString();
-    return QFileInfo(set_->At(0).path).completeBaseName() + suffix;
+    return set_->SuggestedName(suffix);
 }
 
 QString ViewerWindow::Folder(const char* key) const {

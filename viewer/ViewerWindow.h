@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "PlotExport.h"
-#include "ReportHost.h"
 #include "TracePoint.h"
 
 class FiguresPanel;
@@ -21,7 +20,7 @@ class TraceSet;
 // command line, File > Open, drops and the main dialog; each can be hidden and removed. The plot
 // exports as PNG, SVG or PDF and the figures as CSV. The window keeps its geometry, the folders
 // it opened from and exported to, and the band and carrier between runs.
-class ViewerWindow : public QMainWindow, public ReportHost {
+class ViewerWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -31,12 +30,12 @@ public:
     // Opens each trace and shows the whole of them; a trace open already (by any name of its
     // file) is left as it is. A trace that fails is reported in the status bar and, when
     // messages are shown, in a message box; the rest open. True when none failed.
-    bool OpenFiles(const QStringList& paths) override;
+    bool OpenFiles(const QStringList& paths);
     // One line per trace of the last OpenFiles that failed: "PATH: reason".
-    const QStringList& LastFailures() const override { return lastFailures_; }
+    const QStringList& LastFailures() const { return lastFailures_; }
     // Message boxes for failures; off for scripts and tests.
-    void SetMessagesShown(bool shown) override { messagesShown_ = shown; }
-    bool MessagesShown() const override { return messagesShown_; }
+    void SetMessagesShown(bool shown) { messagesShown_ = shown; }
+    bool MessagesShown() const { return messagesShown_; }
 
     int TraceCount() const;
     QString TracePath(int index) const;
@@ -51,14 +50,13 @@ public:
     ReportActions* Report() const { return report_; }
 
     // What File > Export Plot... and File > Export Figures... write, without the dialogs.
-    bool ExportPlot(const QString& path, const PlotExport::Options& options,
-                    QString* error) override;
-    bool ExportFigures(const QString& path, QString* error) override;
+    bool ExportPlot(const QString& path, const PlotExport::Options& options, QString* error);
+    bool ExportFigures(const QString& path, QString* error);
     // The name the export dialogs suggest: the first trace's, with `suffix` ("run1.png").
-    QString SuggestedName(const QString& suffix) const override;
+    QString SuggestedName(const QString& suffix) const;
 
     // The mask of the file at `path` for every trace; false, with the reason, when it is none.
-    bool LoadMask(const QString& path, QString* error) override;
+    bool LoadMask(const QString& path, QString* error);
     // Marker 1 to the highest point in view of the traces shown (added when there is none),
     // or to the next peak below where it stands.
     void PeakSearch();
