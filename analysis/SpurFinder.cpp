@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "ScratchPool.h"
 #include "TraceFigures.h"
 
 namespace {
@@ -22,9 +23,9 @@ struct Scratch {
     std::vector<std::int64_t> twice;
 };
 
-Scratch& ThreadScratch() {
-    thread_local Scratch scratch;
-    return scratch;
+ScratchPool<Scratch>& Scratches() {
+    static ScratchPool<Scratch> pool;
+    return pool;
 }
 
 // The levels a window holds, as counts by key (a level's key keeps their order), in blocks of
@@ -193,9 +194,8 @@ double Height(std::int32_t level, std::int64_t twiceFloor) {
 // (exact: the sum of the two middle levels, or twice the middle one); kUntested for a point with
 // fewer than 4 neighbours, kShort for one whose floor is certainly too high.
 const std::vector<std::int64_t>& TwiceFloors(const std::vector<TracePoint>& points,
-                                             double thresholdDb) {
+                                             double thresholdDb, Scratch& scratch) {
     const std::size_t n = points.size();
-    Scratch& scratch = ThreadScratch();
     std::vector<std::int64_t>& twice = scratch.twice;
     twice.assign(n, kUntested);
 
@@ -356,7 +356,8 @@ std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double
                                    double shiftDb) {
     if (TraceFigures::Unusable(points)) return {};
     const std::size_t n = points.size();
-    const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb);
+    const ScratchPool<Scratch>::Lease scratch = Scratches().Take();
+    const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb, *scratch);
     auto height = [&](std::size_t i) { return Height(points[i].yMilliDbHz, twice[i]); };
     auto isSpurPoint = [&](std::size_t i) {
         return twice[i] > kShort && height(i) >= thresholdDb;  // kUntested is the lower

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <span>
 
+#include "ScratchPool.h"
+
 namespace {
 
 constexpr double kLn10Over10 = std::numbers::ln10 / 10.0;
@@ -411,10 +413,10 @@ private:
     double* segG_;
 };
 
-// The storage of this thread's models.
-std::vector<double>& Storage() {
-    thread_local std::vector<double> storage;
-    return storage;
+// The storage of the models, used again from one call to the next.
+ScratchPool<std::vector<double>>& Storage() {
+    static ScratchPool<std::vector<double>> pool;
+    return pool;
 }
 
 }  // namespace
@@ -452,7 +454,8 @@ BandFigures TraceFigures::Band(const std::vector<TracePoint>& points, FrequencyB
         figures.error = std::move(reason);
         return figures;
     }
-    return Model(points, Storage()).Band(band, carrierHz);
+    const auto storage = Storage().Take();
+    return Model(points, *storage).Band(band, carrierHz);
 }
 
 std::vector<double> TraceFigures::Decades() {
@@ -490,7 +493,8 @@ TraceReport TraceFigures::Compute(const std::vector<TracePoint>& points,
         }
         return report;
     }
-    const Model model(points, Storage());
+    const auto storage = Storage().Take();
+    const Model model(points, *storage);
     if (request.bands.empty()) {
         report.bands.push_back(model.Band({*report.firstHz, *report.lastHz}, request.carrierHz));
     }

@@ -120,15 +120,8 @@ int Run(int argc, char** argv) {
     // figured one at a time, as with one thread. Each worker starts only with room for one
     // trace's work: its arrays, points and figures, and its stack.
     constexpr std::size_t kTraceRoom = std::size_t{4} << 20;
-#ifdef _WIN32
-    // On Windows the traces are figured one at a time for now: several workers there have ended
-    // the process with a corrupted stack under Wine, which is being looked into.
-    const unsigned jobs = 1;
-#else
-    const unsigned jobs = line.jobs;
-#endif
     ForEachInOrder(
-        files.size(), jobs, figure, write,
+        files.size(), line.jobs, figure, write,
         [](const Figured& figured) { return figured.outOfMemory; }, kTraceRoom);
 
     if (!writer.Finish()) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "NotRegularFile.h"
 #include "SaveFileParts.h"
@@ -31,6 +33,21 @@ int WriteAndClose(std::FILE* file, std::string_view bytes, bool cut = false) {
     if (error == 0 && cut) error = _chsize_s(_fileno(file), static_cast<__int64>(bytes.size()));
     if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
     return error;
+}
+
+// Renames `from` over `to`. Windows refuses to replace a file that another handle holds open
+// without sharing its deletion, as a reader does for the moment it reads it: a scanner of the
+// system's, or a trace of the same run read ahead on another thread. Such a refusal is tried
+// again for a while before it counts.
+void RenameOver(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    constexpr auto kPatience = std::chrono::seconds(2);
+    constexpr auto kPause = std::chrono::milliseconds(10);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (;;) {
+        fs::rename(from, to, ec);
+        if (ec != std::errc::permission_denied || std::chrono::steady_clock::now() >= until) return;
+        std::this_thread::sleep_for(kPause);
+    }
 }
 
 // Writes `bytes` over the open target, the way an editor saves in place. A longer text takes its
@@ -127,7 +144,7 @@ bool SaveFileParts::ReplaceFile(const fs::path& where, std::string_view bytes,
     int error = file == nullptr ? errno : WriteAndClose(file, bytes);
     if (file == nullptr) _close(fd);
     if (error == 0) {
-        fs::rename(hidden, where, ec);
+        RenameOver(hidden, where, ec);
         if (!ec) return true;
         reason = ec.message();
     } else {

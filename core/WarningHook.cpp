@@ -4,19 +4,22 @@
 #include <utility>
 
 namespace {
-WarningHook::Handler& Current() {
-    thread_local WarningHook::Handler handler;
-    return handler;
-}
+// The calling thread's handler, owned by the Scoped that installed it. A plain pointer: MinGW's
+// emulated thread storage is freed before the destructors of what it holds run when a thread
+// ends, so nothing with a destructor may live there.
+thread_local const WarningHook::Handler* current = nullptr;
 }  // namespace
 
-WarningHook::Handler WarningHook::Install(Handler handler) {
-    return std::exchange(Current(), std::move(handler));
+WarningHook::Scoped::Scoped(Handler handler)
+    : handler_(std::move(handler)), previous_(std::exchange(current, &handler_)) {}
+
+WarningHook::Scoped::~Scoped() {
+    current = previous_;
 }
 
 void WarningHook::Show(std::string_view text, std::string_view caption) {
-    if (Current()) {
-        Current()(text, caption);
+    if (current != nullptr && *current) {
+        (*current)(text, caption);
         return;
     }
     Print(stderr, caption, text);

@@ -13,25 +13,23 @@ class WarningHook {
 public:
     using Handler = std::function<void(std::string_view text, std::string_view caption)>;
 
-    // Installs `handler` for the calling thread (an empty one restores the default) and returns
-    // the one it replaces.
-    static Handler Install(Handler handler);
     static void Show(std::string_view text, std::string_view caption);
 
     // Writes "caption: text" to `stream` as one line: a text's own final line feed is not
     // doubled. The default handler's output, for front ends that write to a terminal.
     static void Print(std::FILE* stream, std::string_view caption, std::string_view text);
 
-    // Installs a handler for the calling thread for as long as it lives, then puts the one it
-    // replaced back.
+    // Installs a handler for the calling thread for as long as it lives (an empty one sends the
+    // text to standard error), then puts the one it replaced back.
     class Scoped {
     public:
-        explicit Scoped(Handler handler) : previous_(Install(std::move(handler))) {}
-        ~Scoped() { Install(std::move(previous_)); }
+        explicit Scoped(Handler handler);
+        ~Scoped();
         Scoped(const Scoped&) = delete;
         Scoped& operator=(const Scoped&) = delete;
 
     private:
-        Handler previous_;
+        const Handler handler_;
+        const Handler* const previous_;
     };
 };

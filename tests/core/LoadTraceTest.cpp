@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -51,14 +52,13 @@ const Message kMemoryBox = {"Not enough memory\n", "Error"};
 class LoadTraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousHook_ =
-            WarningHook::Install([this](std::string_view text, std::string_view caption) {
-                shown.emplace_back(std::string(text), std::string(caption));
-            });
+        hook_.emplace([this](std::string_view text, std::string_view caption) {
+            shown.emplace_back(std::string(text), std::string(caption));
+        });
         trace.points = kEarlier;
     }
     void TearDown() override {
-        WarningHook::Install(previousHook_);
+        hook_.reset();
         BlockBuffer::InstallGate({});
     }
 
@@ -74,7 +74,7 @@ protected:
     std::vector<Message> shown;
 
 private:
-    WarningHook::Handler previousHook_;
+    std::optional<WarningHook::Scoped> hook_;
 };
 
 TEST_F(LoadTraceTest, NameCheckWorksOnTheCallersStringUpperCasedInPlace) {
@@ -380,7 +380,7 @@ TEST_F(LoadTraceTest, BufferThatCannotBeHadShowsTheMemoryBoxAndEndsTheLoad) {
 }
 
 TEST_F(LoadTraceTest, WithoutAHookTheMessagesGoToStandardError) {
-    WarningHook::Install({});
+    const WarningHook::Scoped none({});
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(trace.LoadTrace(nullptr));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: Please specify a filename\n");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,17 +55,17 @@ Outcome Save(const CTraceData& trace, const std::string& path) {
 class SaveCsvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousHook_ = WarningHook::Install(
+        hook_.emplace(
             [this](std::string_view text, std::string_view) { shown.emplace_back(text); });
     }
-    void TearDown() override { WarningHook::Install(previousHook_); }
+    void TearDown() override { hook_.reset(); }
 
     TempDir dir;
     CTraceData trace;
     std::vector<std::string> shown;
 
 private:
-    WarningHook::Handler previousHook_;
+    std::optional<WarningHook::Scoped> hook_;
 };
 
 TEST_F(SaveCsvTest, WritesTheHeaderAndOneCrLfLinePerPoint) {
