@@ -9,29 +9,28 @@
 // its own handler, so a front end that reads traces on one thread never swaps the handler of a
 // run going on in another; the caller waits until the handler returns. With no handler
 // installed on the calling thread, the text goes to standard error.
-class WarningHook {
+namespace WarningHook {
+using Handler = std::function<void(std::string_view text, std::string_view caption)>;
+
+// Installs `handler` for the calling thread (an empty one restores the default) and returns
+// the one it replaces.
+Handler Install(Handler handler);
+void Show(std::string_view text, std::string_view caption);
+
+// Writes "caption: text" to `stream` as one line: a text's own final line feed is not
+// doubled. The default handler's output, for front ends that write to a terminal.
+void Print(std::FILE* stream, std::string_view caption, std::string_view text);
+
+// Installs a handler for the calling thread for as long as it lives, then puts the one it
+// replaced back.
+class Scoped {
 public:
-    using Handler = std::function<void(std::string_view text, std::string_view caption)>;
+    explicit Scoped(Handler handler) : previous_(Install(std::move(handler))) {}
+    ~Scoped() { Install(std::move(previous_)); }
+    Scoped(const Scoped&) = delete;
+    Scoped& operator=(const Scoped&) = delete;
 
-    // Installs `handler` for the calling thread (an empty one restores the default) and returns
-    // the one it replaces.
-    static Handler Install(Handler handler);
-    static void Show(std::string_view text, std::string_view caption);
-
-    // Writes "caption: text" to `stream` as one line: a text's own final line feed is not
-    // doubled. The default handler's output, for front ends that write to a terminal.
-    static void Print(std::FILE* stream, std::string_view caption, std::string_view text);
-
-    // Installs a handler for the calling thread for as long as it lives, then puts the one it
-    // replaced back.
-    class Scoped {
-    public:
-        explicit Scoped(Handler handler) : previous_(Install(std::move(handler))) {}
-        ~Scoped() { Install(std::move(previous_)); }
-        Scoped(const Scoped&) = delete;
-        Scoped& operator=(const Scoped&) = delete;
-
-    private:
-        Handler previous_;
-    };
+private:
+    Handler previous_;
 };
+}  // namespace WarningHook
