@@ -26,30 +26,28 @@ struct Spur {
     std::optional<double> powerDbc;
 };
 
-class SpurFinder {
-public:
-    static constexpr double kDefaultThresholdDb = 10;
+namespace SpurFinder {
+inline constexpr double kDefaultThresholdDb = 10;
 
-    // The spurs of `points` at least `thresholdDb` above their floor, by increasing offset.
-    // Every level, floor and power is given shifted by `shiftDb` (a carrier normalisation), which
-    // moves levels and floors alike and so finds the same spurs. None for an unusable trace.
-    static std::vector<Spur> Find(const std::vector<TracePoint>& points, double thresholdDb,
-                                  double shiftDb = 0);
+// The spurs of `points` at least `thresholdDb` above their floor, by increasing offset.
+// Every level, floor and power is given shifted by `shiftDb` (a carrier normalisation), which
+// moves levels and floors alike and so finds the same spurs. None for an unusable trace.
+std::vector<Spur> Find(const std::vector<TracePoint>& points, double thresholdDb,
+                       double shiftDb = 0);
 
-    // `points` with each spur's run replaced by the log-log line between the points just before
-    // and after it (rounded to the nearest thousandth of a dB, the trace's own resolution). The
-    // offsets and every other level stay as they are. `spurs` are those Find gave for `points`.
-    static std::vector<TracePoint> Mend(const std::vector<TracePoint>& points,
-                                        const std::vector<Spur>& spurs);
+// `points` with each spur's run replaced by the log-log line between the points just before
+// and after it (rounded to the nearest thousandth of a dB, the trace's own resolution). The
+// offsets and every other level stay as they are. `spurs` are those Find gave for `points`.
+std::vector<TracePoint> Mend(const std::vector<TracePoint>& points, const std::vector<Spur>& spurs);
 
-    // `points` without the points of each spur's run. Under the model this is the trace mended
-    // exactly, unrounded: what is left between a run's neighbours is the log-log line itself, so
-    // every figure taken from it is the mended trace's.
-    static std::vector<TracePoint> WithoutRuns(const std::vector<TracePoint>& points,
-                                               const std::vector<Spur>& spurs);
+// `points` without the points of each spur's run. Under the model this is the trace mended
+// exactly, unrounded: what is left between a run's neighbours is the log-log line itself, so
+// every figure taken from it is the mended trace's.
+std::vector<TracePoint> WithoutRuns(const std::vector<TracePoint>& points,
+                                    const std::vector<Spur>& spurs);
 
-    // The level of each of `points`, dBc/Hz shifted by `shiftDb`, with each spur's run on the
-    // log-log line between its neighbours, unrounded.
-    static std::vector<double> MendedLevels(const std::vector<TracePoint>& points,
-                                            const std::vector<Spur>& spurs, double shiftDb = 0);
-};
+// The level of each of `points`, dBc/Hz shifted by `shiftDb`, with each spur's run on the
+// log-log line between its neighbours, unrounded.
+std::vector<double> MendedLevels(const std::vector<TracePoint>& points,
+                                 const std::vector<Spur>& spurs, double shiftDb = 0);
+}  // namespace SpurFinder

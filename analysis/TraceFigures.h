@@ -63,26 +63,24 @@ struct TraceReport {
     std::vector<BandFigures> bands;
 };
 
-class TraceFigures {
-public:
-    // Why `points` give no figures, or none when they are usable.
-    static std::optional<std::string> Unusable(const std::vector<TracePoint>& points);
+namespace TraceFigures {
+// Why `points` give no figures, or none when they are usable.
+std::optional<std::string> Unusable(const std::vector<TracePoint>& points);
 
-    // L(f) by the model, dBc/Hz; none outside the trace's range or for an unusable trace.
-    static std::optional<double> LevelAt(const std::vector<TracePoint>& points, double offsetHz);
-    // The same for points that Unusable has passed already, without checking them again: a
-    // search of the offsets, for a reading that follows the pointer.
-    static std::optional<double> LevelAtUsable(const std::vector<TracePoint>& points,
-                                               double offsetHz);
+// L(f) by the model, dBc/Hz; none outside the trace's range or for an unusable trace.
+std::optional<double> LevelAt(const std::vector<TracePoint>& points, double offsetHz);
+// The same for points that Unusable has passed already, without checking them again: a
+// search of the offsets, for a reading that follows the pointer.
+std::optional<double> LevelAtUsable(const std::vector<TracePoint>& points, double offsetHz);
 
-    // The figures over one band of a usable trace.
-    static BandFigures Band(const std::vector<TracePoint>& points, FrequencyBand band,
-                            std::optional<double> carrierHz);
+// The figures over one band of a usable trace.
+BandFigures Band(const std::vector<TracePoint>& points, FrequencyBand band,
+                 std::optional<double> carrierHz);
 
-    // Everything that `request` asks for.
-    static TraceReport Compute(const std::vector<TracePoint>& points, const FigureRequest& request);
+// Everything that `request` asks for.
+TraceReport Compute(const std::vector<TracePoint>& points, const FigureRequest& request);
 
-    // The offsets that spot noise is given at by default, within a trace's range: the powers of
-    // ten from 1 Hz to 100 MHz.
-    static std::vector<double> Decades();
-};
+// The offsets that spot noise is given at by default, within a trace's range: the powers of
+// ten from 1 Hz to 100 MHz.
+std::vector<double> Decades();
+}  // namespace TraceFigures

@@ -4,13 +4,12 @@
 #include <vector>
 
 // Runs other programs from a benchmark (POSIX only).
-class ChildProcess {
-public:
-    // Runs `args` (the program first, looked up on PATH) with its standard output on /dev/null
-    // and waits for it; true when it exits 0.
-    static bool Run(const std::vector<std::string>& args);
+namespace ChildProcess {
+// Runs `args` (the program first, looked up on PATH) with its standard output on /dev/null
+// and waits for it; true when it exits 0.
+bool Run(const std::vector<std::string>& args);
 
-    // The same, and `peakKilobytes` set to the most memory the program held at once (its peak
-    // resident set, in KiB), measured by peak_memory so that this process's own does not count.
-    static bool Run(const std::vector<std::string>& args, long& peakKilobytes);
-};
+// The same, and `peakKilobytes` set to the most memory the program held at once (its peak
+// resident set, in KiB), measured by peak_memory so that this process's own does not count.
+bool Run(const std::vector<std::string>& args, long& peakKilobytes);
+}  // namespace ChildProcess

@@ -14,6 +14,34 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Adds what `path` stands for to `files`; throws std::bad_alloc with `files` as it was.
+void Add(const std::string& path, std::vector<std::string>& files, std::FILE* errors,
+         bool& failed) {
+    const std::size_t before = files.size();
+    std::string error;
+    switch (TraceFolder::Add(path, files, error)) {
+        case TraceFolder::Result::NotAFolder:
+            files.push_back(path);
+            break;
+        case TraceFolder::Result::Unreadable:
+            FailureLine::Print(errors, path, "the folder cannot be read: " + error);
+            failed = true;
+            break;
+        case TraceFolder::Result::Listed:
+            if (files.size() == before) {
+                std::fprintf(errors, "%s: no trace files (*.lpt) in folder ",
+                             FailureLine::Program());
+                ShownText::Print(errors, path);
+                std::fputc('\n', errors);
+            }
+            break;
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> TraceSelection::Unexaminable(const std::string& path) {
     std::error_code ec;
     (void)fs::status(Utf8Path::ToPath(path), ec);
@@ -42,27 +70,4 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
         }
     }
     return files;
-}
-
-void TraceSelection::Add(const std::string& path, std::vector<std::string>& files,
-                         std::FILE* errors, bool& failed) {
-    const std::size_t before = files.size();
-    std::string error;
-    switch (TraceFolder::Add(path, files, error)) {
-        case TraceFolder::Result::NotAFolder:
-            files.push_back(path);
-            break;
-        case TraceFolder::Result::Unreadable:
-            FailureLine::Print(errors, path, "the folder cannot be read: " + error);
-            failed = true;
-            break;
-        case TraceFolder::Result::Listed:
-            if (files.size() == before) {
-                std::fprintf(errors, "%s: no trace files (*.lpt) in folder ",
-                             FailureLine::Program());
-                ShownText::Print(errors, path);
-                std::fputc('\n', errors);
-            }
-            break;
-    }
 }

@@ -6,8 +6,7 @@
 // heap, so that what one frees another can use. Threads get stacks of a size their work needs:
 // an address space that one thread does with leaves room for several. Where the C library offers
 // no such settings, nothing changes.
-class WorkerMemory {
-public:
-    // Call once, before any thread starts.
-    static void Tune();
-};
+namespace WorkerMemory {
+// Call once, before any thread starts.
+void Tune();
+}  // namespace WorkerMemory

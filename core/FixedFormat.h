@@ -5,16 +5,15 @@
 
 // Number formatting that prints exactly what printf("%f") prints in the C locale: fixed point,
 // six decimals, correctly rounded (ties to even), "nan", "-nan", "inf", "-inf".
-class FixedFormat {
-public:
-    // Longest text either function writes: a float's 39 integer digits, sign, point, six
-    // decimals.
-    static constexpr std::size_t kMaxLength = 48;
+namespace FixedFormat {
+// Longest text either function writes: a float's 39 integer digits, sign, point, six
+// decimals.
+inline constexpr std::size_t kMaxLength = 48;
 
-    // Writes `value` widened to double as "%f" would, at `out`; returns the end of the text
-    // (no terminating NUL).
-    static char* Float(char* out, float value);
+// Writes `value` widened to double as "%f" would, at `out`; returns the end of the text
+// (no terminating NUL).
+char* Float(char* out, float value);
 
-    // Writes `milli` / 1000.0 as "%f" would, at `out`; returns the end of the text.
-    static char* Milli(char* out, std::int32_t milli);
-};
+// Writes `milli` / 1000.0 as "%f" would, at `out`; returns the end of the text.
+char* Milli(char* out, std::int32_t milli);
+}  // namespace FixedFormat

@@ -6,6 +6,31 @@ bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
+bool IsControl(unsigned char c) {
+    return (c >= 0x01 && c <= 0x1F) || c == 0x7F;
+}
+
+// The length of the character at `at` when it stands as it is: valid UTF-8 and no control;
+// 0 when the byte at `at` is escaped.
+std::size_t TextLength(std::string_view text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (IsControl(lead)) return 0;
+    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+    if (lead == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+        return 0;
+    }
+    return ShownText::Utf8Length(text, at);
+}
+
+// `c` as "\x" and two hex digits, into `out`.
+void EscapeInto(unsigned char c, char out[4]) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    out[0] = '\\';
+    out[1] = 'x';
+    out[2] = kHex[c >> 4];
+    out[3] = kHex[c & 0x0F];
+}
+
 }  // namespace
 
 std::size_t ShownText::Utf8Length(std::string_view text, std::size_t at) {
@@ -33,16 +58,6 @@ std::size_t ShownText::Utf8Length(std::string_view text, std::size_t at) {
         if (!IsContinuation(byte(at + i))) return 0;
     }
     return length;
-}
-
-std::size_t ShownText::TextLength(std::string_view text, std::size_t at) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    if (IsControl(lead)) return 0;
-    // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
-    if (lead == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-        return 0;
-    }
-    return Utf8Length(text, at);
 }
 
 std::string ShownText::Of(std::string_view text) {
@@ -92,12 +107,4 @@ void ShownText::Print(std::FILE* stream, std::string_view text) {
         from = ++i;
     }
     std::fwrite(text.data() + from, 1, text.size() - from, stream);
-}
-
-void ShownText::EscapeInto(unsigned char c, char out[4]) {
-    constexpr char kHex[] = "0123456789ABCDEF";
-    out[0] = '\\';
-    out[1] = 'x';
-    out[2] = kHex[c >> 4];
-    out[3] = kHex[c & 0x0F];
 }

@@ -10,28 +10,20 @@
 // UTF-8 writes as C2 80 to C2 9F) and each byte that is not part of valid UTF-8 as "\x" and two
 // upper-case hex digits per byte, so that no file name can forge a line, send escape sequences to
 // a terminal or come out garbled.
-class ShownText {
-public:
-    static std::string Of(std::string_view text);
+namespace ShownText {
+std::string Of(std::string_view text);
 
-    // The length of Of(text).
-    static std::size_t Length(std::string_view text);
+// The length of Of(text).
+std::size_t Length(std::string_view text);
 
-    // Appends Of(text) to `out`; asks for no memory when `out`'s capacity already holds it.
-    static void Append(std::string& out, std::string_view text);
+// Appends Of(text) to `out`; asks for no memory when `out`'s capacity already holds it.
+void Append(std::string& out, std::string_view text);
 
-    // Writes Of(text) to `stream` without asking for memory.
-    static void Print(std::FILE* stream, std::string_view text);
+// Writes Of(text) to `stream` without asking for memory.
+void Print(std::FILE* stream, std::string_view text);
 
-    // The length of the valid UTF-8 character (shortest form, no surrogate, at most U+10FFFF)
-    // that starts at `at` in `text`; 0 when the byte there starts none.
-    static std::size_t Utf8Length(std::string_view text, std::size_t at);
+// The length of the valid UTF-8 character (shortest form, no surrogate, at most U+10FFFF)
+// that starts at `at` in `text`; 0 when the byte there starts none.
+std::size_t Utf8Length(std::string_view text, std::size_t at);
 
-private:
-    static bool IsControl(unsigned char c) { return (c >= 0x01 && c <= 0x1F) || c == 0x7F; }
-    // The length of the character at `at` when it stands as it is: valid UTF-8 and no control;
-    // 0 when the byte at `at` is escaped.
-    static std::size_t TextLength(std::string_view text, std::size_t at);
-    // `c` as "\x" and two hex digits, into `out`.
-    static void EscapeInto(unsigned char c, char out[4]);
-};
+}  // namespace ShownText

@@ -3,12 +3,11 @@
 #include <string_view>
 
 // What makes a name a trace's, in the two senses the program knows.
-class TraceName {
-public:
-    // How a folder, a drop or a viewer tells a trace file: the name ends in ".lpt" in any case.
-    static bool Is(std::string_view name);
+namespace TraceName {
+// How a folder, a drop or a viewer tells a trace file: the name ends in ".lpt" in any case.
+bool Is(std::string_view name);
 
-    // The reader's own name check: `path` is upper-cased in place (ASCII letters only) and
-    // passes when it then contains ".LPT" anywhere, in a folder's name too.
-    static bool UpperCaseAndCheck(char* path);
-};
+// The reader's own name check: `path` is upper-cased in place (ASCII letters only) and
+// passes when it then contains ".LPT" anywhere, in a folder's name too.
+bool UpperCaseAndCheck(char* path);
+}  // namespace TraceName

@@ -4,8 +4,7 @@
 #include <string>
 
 // Texts and paths between the run's byte strings and Qt, in the encoding of file names.
-class LocalText {
-public:
-    static QString ToQt(const std::string& bytes);
-    static std::string ToBytes(const QString& text);
-};
+namespace LocalText {
+QString ToQt(const std::string& bytes);
+std::string ToBytes(const QString& text);
+}  // namespace LocalText

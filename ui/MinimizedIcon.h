@@ -7,11 +7,10 @@ class QIcon;
 class QWidget;
 
 // What a minimised window paints in its client area: its icon, centred.
-class MinimizedIcon {
-public:
-    // Where the icon goes: ((client − icon + 1) / 2) on each axis, truncating toward zero.
-    static QPoint Origin(const QSize& client, const QSize& icon);
+namespace MinimizedIcon {
+// Where the icon goes: ((client − icon + 1) / 2) on each axis, truncating toward zero.
+QPoint Origin(const QSize& client, const QSize& icon);
 
-    // Fills `window` with its background and draws `icon` at the style's large icon size.
-    static void Paint(QWidget& window, const QIcon& icon);
-};
+// Fills `window` with its background and draws `icon` at the style's large icon size.
+void Paint(QWidget& window, const QIcon& icon);
+}  // namespace MinimizedIcon

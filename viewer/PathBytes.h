@@ -9,12 +9,11 @@
 // name decoded from UTF-8 can hold, so that the way back gives the very same bytes. Such a
 // QString opens nothing through Qt's own file classes: files are opened and written through
 // Bytes(). What a user sees of a path is Shown().
-class PathBytes {
-public:
-    static QString FromBytes(std::string_view bytes);
-    static std::string Bytes(const QString& path);
+namespace PathBytes {
+QString FromBytes(std::string_view bytes);
+std::string Bytes(const QString& path);
 
-    // The path as the programs show names: valid UTF-8 as it is, every control character and
-    // every byte that is not UTF-8 as "\xNN".
-    static QString Shown(const QString& path);
-};
+// The path as the programs show names: valid UTF-8 as it is, every control character and
+// every byte that is not UTF-8 as "\xNN".
+QString Shown(const QString& path);
+}  // namespace PathBytes
