@@ -1,4 +1,4 @@
-#include "CarrierNormalisation.h"
+#include "analysis/CarrierNormalisation.h"
 
 #include <cmath>
 #include <limits>
@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace quorrel {
 
 namespace {
 
@@ -83,3 +85,5 @@ void CarrierNormalisation::Apply(TraceReport& report, double carrierHz, double t
         }
     }
 }
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "TraceFigures.h"
+#include "analysis/TraceFigures.h"
+
+namespace quorrel {
 
 // Phase noise judged at another carrier than the one it was measured at: a loop measured at
 // 100 MHz, judged at 2.4 GHz. Multiplying the carrier by N multiplies the phase by N, so every
@@ -17,3 +19,5 @@ double ShiftDb(double carrierHz, double toHz);
 // Exact: no level is rounded to the trace's thousandths of a dB on the way.
 void Apply(TraceReport& report, double carrierHz, double toHz);
 }  // namespace CarrierNormalisation
+
+}  // namespace quorrel

@@ -1,8 +1,10 @@
-#include "DecimalNumber.h"
+#include "analysis/DecimalNumber.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+namespace quorrel {
 
 std::optional<double> DecimalNumber::Parse(std::string_view text) {
     double value = 0;
@@ -13,3 +15,5 @@ std::optional<double> DecimalNumber::Parse(std::string_view text) {
     }
     return value;
 }
+
+}  // namespace quorrel

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+namespace quorrel {
+
 // A number as people write it in an option or a text file: "-80", "12.5", "1e-3". The one
 // reading of such numbers that frequencies, limits and thresholds share.
 namespace DecimalNumber {
@@ -10,3 +12,5 @@ namespace DecimalNumber {
 // '+', "inf", "nan", trailing characters, a value beyond a double's range).
 std::optional<double> Parse(std::string_view text);
 }  // namespace DecimalNumber
+
+}  // namespace quorrel

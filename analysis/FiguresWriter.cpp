@@ -1,4 +1,4 @@
-#include "FiguresWriter.h"
+#include "analysis/FiguresWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ShownText.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 using Json = nlohmann::ordered_json;
 
@@ -333,3 +335,5 @@ bool FiguresWriter::Finish() {
     if (stream_ != nullptr) return written_ && static_cast<bool>(stream_->flush());
     return std::fflush(out_) == 0 && written_ && !std::ferror(out_);
 }
+
+}  // namespace quorrel

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "FiguresFormat.h"
-#include "TraceAnalysis.h"
-#include "TraceFigures.h"
+#include "analysis/FiguresFormat.h"
+#include "analysis/TraceAnalysis.h"
+#include "analysis/TraceFigures.h"
+
+namespace quorrel {
 
 // What a report gives beyond the figures, the same for every trace.
 struct FiguresExtras {
@@ -67,3 +69,5 @@ private:
     bool written_ = true;        // every write so far was taken
     bool finished_ = false;
 };
+
+}  // namespace quorrel

@@ -1,8 +1,10 @@
-#include "FrequencyNotation.h"
+#include "analysis/FrequencyNotation.h"
 
 #include <cmath>
 
-#include "DecimalNumber.h"
+#include "analysis/DecimalNumber.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -64,3 +66,5 @@ std::optional<std::pair<double, double>> FrequencyNotation::ParseEdges(std::stri
     if (!from || !to) return std::nullopt;
     return std::make_pair(*from, *to);
 }
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+namespace quorrel {
+
 // Frequencies as people write them: a plain or exponent number ("1e6", "12.5"), or one with the
 // suffix k, M or G ("12k", "1.875M"). quorrel-figures and the viewer read them alike; the viewer
 // also takes the unit, as people type it into a field ("12 kHz", "1.5 MHz", "100Hz").
@@ -22,3 +24,5 @@ std::optional<double> Parse(std::string_view text, Unit unit = Unit::None);
 // to check.
 std::optional<std::pair<double, double>> ParseEdges(std::string_view text, Unit unit = Unit::None);
 }  // namespace FrequencyNotation
+
+}  // namespace quorrel

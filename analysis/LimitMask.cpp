@@ -1,4 +1,4 @@
-#include "LimitMask.h"
+#include "analysis/LimitMask.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +9,12 @@
 #include <limits>
 #include <system_error>
 
-#include "DecimalNumber.h"
-#include "FrequencyNotation.h"
-#include "NotRegularFile.h"
-#include "Utf8Path.h"
+#include "analysis/DecimalNumber.h"
+#include "analysis/FrequencyNotation.h"
+#include "core/NotRegularFile.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -234,3 +236,5 @@ MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points,
     const auto level = [&](std::size_t k) { return levelsDbcHz[k]; };
     return JudgeLevels(points, level, level);
 }
+
+}  // namespace quorrel

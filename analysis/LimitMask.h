@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // One corner of a limit mask.
 struct MaskPoint {
@@ -70,3 +72,5 @@ private:
     std::vector<double> highs_;      // and its highest
     std::vector<double> sizes_;      // each segment's largest limit in size
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "SpurFinder.h"
+#include "analysis/SpurFinder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,10 @@
 #include <limits>
 #include <numbers>
 
-#include "ScratchPool.h"
-#include "TraceFigures.h"
+#include "analysis/TraceFigures.h"
+#include "core/ScratchPool.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -439,3 +441,5 @@ std::vector<double> SpurFinder::MendedLevels(const std::vector<TracePoint>& poin
     }
     return levels;
 }
+
+}  // namespace quorrel

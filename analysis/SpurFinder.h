@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // A spur: a run of consecutive points that stand at least a threshold above the noise floor
 // around them, given at its highest point.
@@ -51,3 +53,5 @@ std::vector<TracePoint> WithoutRuns(const std::vector<TracePoint>& points,
 std::vector<double> MendedLevels(const std::vector<TracePoint>& points,
                                  const std::vector<Spur>& spurs, double shiftDb = 0);
 }  // namespace SpurFinder
+
+}  // namespace quorrel

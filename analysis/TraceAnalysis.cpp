@@ -1,6 +1,8 @@
-#include "TraceAnalysis.h"
+#include "analysis/TraceAnalysis.h"
 
-#include "CarrierNormalisation.h"
+#include "analysis/CarrierNormalisation.h"
+
+namespace quorrel {
 
 TraceAnalysis TraceAnalysis::Of(const std::vector<TracePoint>& points,
                                 const AnalysisRequest& request) {
@@ -35,3 +37,5 @@ TraceAnalysis TraceAnalysis::Of(const std::vector<TracePoint>& points,
     }
     return analysis;
 }
+
+}  // namespace quorrel

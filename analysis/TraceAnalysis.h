@@ -3,9 +3,11 @@
 #include <optional>
 #include <vector>
 
-#include "LimitMask.h"
-#include "SpurFinder.h"
-#include "TraceFigures.h"
+#include "analysis/LimitMask.h"
+#include "analysis/SpurFinder.h"
+#include "analysis/TraceFigures.h"
+
+namespace quorrel {
 
 // What quorrel-figures is asked of each trace beyond its figures.
 struct AnalysisRequest {
@@ -31,3 +33,5 @@ struct TraceAnalysis {
 
     static TraceAnalysis Of(const std::vector<TracePoint>& points, const AnalysisRequest& request);
 };
+
+}  // namespace quorrel

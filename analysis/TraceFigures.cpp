@@ -1,4 +1,4 @@
-#include "TraceFigures.h"
+#include "analysis/TraceFigures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,9 @@
 #include <numbers>
 #include <span>
 
-#include "ScratchPool.h"
+#include "core/ScratchPool.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -503,3 +505,5 @@ TraceReport TraceFigures::Compute(const std::vector<TracePoint>& points,
     }
     return report;
 }
+
+}  // namespace quorrel

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // The figures engineers take from a phase-noise trace. The level at offset f = xHz (Hz) is
 // L(f) = yMilliDbHz / 1000 dBc/Hz; between neighbouring points L is a straight line against
@@ -84,3 +86,5 @@ TraceReport Compute(const std::vector<TracePoint>& points, const FigureRequest& 
 // ten from 1 Hz to 100 MHz.
 std::vector<double> Decades();
 }  // namespace TraceFigures
+
+}  // namespace quorrel

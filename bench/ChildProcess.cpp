@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "bench/ChildProcess.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 extern char** environ;
+
+namespace quorrel {
 
 namespace {
 
@@ -50,3 +52,5 @@ bool ChildProcess::Run(const std::vector<std::string>& args, long& peakKilobytes
     peakKilobytes = std::strtol(text, nullptr, 10);
     return ran;
 }
+
+}  // namespace quorrel

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace quorrel {
+
 // Runs other programs from a benchmark (POSIX only).
 namespace ChildProcess {
 // Runs `args` (the program first, looked up on PATH) with its standard output on /dev/null
@@ -13,3 +15,5 @@ bool Run(const std::vector<std::string>& args);
 // resident set, in KiB), measured by peak_memory so that this process's own does not count.
 bool Run(const std::vector<std::string>& args, long& peakKilobytes);
 }  // namespace ChildProcess
+
+}  // namespace quorrel

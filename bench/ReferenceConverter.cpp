@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+namespace quorrel {
+
 namespace {
 
 std::uint32_t Word(const unsigned char* p) {
@@ -68,7 +70,10 @@ bool Convert(const std::string& in, const std::string& out) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (argc != 3) {
         std::fputs("Usage: reference_converter IN_FOLDER OUT_FOLDER\n", stderr);
         return 2;

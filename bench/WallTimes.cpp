@@ -1,4 +1,6 @@
-#include "WallTimes.h"
+#include "bench/WallTimes.h"
+
+namespace quorrel {
 
 bool WallTimes::RunSpecified(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -23,3 +25,5 @@ double WallTimes::Seconds(const std::string& name) const {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0.0 : it->second;
 }
+
+}  // namespace quorrel

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quorrel {
+
 // A console reporter that keeps the mean wall-clock seconds of every run, to print comparisons
 // once all have run. Runs are named "BM_Name" or, with arguments, "BM_Name/100/32000".
 class WallTimes : public benchmark::ConsoleReporter {
@@ -22,3 +24,5 @@ public:
 private:
     std::map<std::string, double> seconds_;
 };
+
+}  // namespace quorrel

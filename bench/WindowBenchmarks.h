@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace quorrel {
+
 // Runs the benchmarks of a program that opens windows, on the offscreen platform unless told
 // otherwise; Qt sees only the program's name. False when an argument was not understood.
 inline bool RunWindowBenchmarks(int argc, char** argv) {
@@ -16,3 +18,5 @@ inline bool RunWindowBenchmarks(int argc, char** argv) {
     benchmark::Shutdown();
     return true;
 }
+
+}  // namespace quorrel

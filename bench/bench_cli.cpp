@@ -16,10 +16,12 @@
 
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "WallTimes.h"
+#include "bench/ChildProcess.h"
+#include "bench/WallTimes.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -270,7 +272,10 @@ BENCHMARK(BM_QuorrelConvertTracesCase)
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     WallTimes times;
     if (!times.RunSpecified(argc, argv)) return 1;
 

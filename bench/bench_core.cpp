@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "CTraceData.h"
-#include "CsvText.h"
-#include "FixedFormat.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "core/CTraceData.h"
+#include "core/CsvText.h"
+#include "core/FixedFormat.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -342,7 +344,10 @@ private:
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;

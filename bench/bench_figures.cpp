@@ -17,14 +17,16 @@
 #include <string_view>
 #include <vector>
 
-#include "CTraceData.h"
-#include "ChildProcess.h"
-#include "LimitMask.h"
-#include "SpurFinder.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceFigures.h"
-#include "WallTimes.h"
+#include "analysis/LimitMask.h"
+#include "analysis/SpurFinder.h"
+#include "analysis/TraceFigures.h"
+#include "bench/ChildProcess.h"
+#include "bench/WallTimes.h"
+#include "core/CTraceData.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -247,7 +249,10 @@ BENCHMARK_CAPTURE(BM_QuorrelFiguresMemory, json, std::string("json"))
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     WallTimes times;
     if (!times.RunSpecified(argc, argv)) return 1;
 

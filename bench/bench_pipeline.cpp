@@ -22,9 +22,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "bench/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -77,7 +79,10 @@ void TimeOnce(Contender& c, bool overOld) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
     TempDir root;
     const std::string traces = root / "traces";

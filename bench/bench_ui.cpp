@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "CConverterDialog.h"
-#include "ChildProcess.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "WindowBenchmarks.h"
+#include "bench/ChildProcess.h"
+#include "bench/WindowBenchmarks.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "ui/CConverterDialog.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -104,7 +106,10 @@ BENCHMARK(BM_WindowThenCommandLine)->UseManualTime()->Unit(benchmark::kMilliseco
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (!RunWindowBenchmarks(argc, argv)) return 1;
 
     if (pairs.empty()) return 0;  // filtered out

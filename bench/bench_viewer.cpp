@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceChartView.h"
-#include "ViewerWindow.h"
-#include "WindowBenchmarks.h"
+#include "bench/WindowBenchmarks.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -181,7 +183,10 @@ BENCHMARK(BM_CrosshairMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (!RunWindowBenchmarks(argc, argv)) return 1;
 
     if (openMean.count > 0) {

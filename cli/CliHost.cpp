@@ -1,10 +1,10 @@
-#include "CliHost.h"
+#include "cli/CliHost.h"
 
 #include <utility>
 
-#include "FailureLine.h"
-#include "TraceSelection.h"
-#include "WarningHook.h"
+#include "cli/TraceSelection.h"
+#include "convert/FailureLine.h"
+#include "core/WarningHook.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -15,6 +15,8 @@
 #define QUORREL_ISATTY isatty
 #define QUORREL_FILENO fileno
 #endif
+
+namespace quorrel {
 
 namespace {
 
@@ -69,3 +71,5 @@ bool CliHost::Finish() {
     const bool flushed = std::fflush(out_) == 0;
     return flushed && !std::ferror(out_);
 }
+
+}  // namespace quorrel

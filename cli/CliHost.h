@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "CTraceData.h"
-#include "RunObserver.h"
-#include "RunQuestions.h"
+#include "convert/RunObserver.h"
+#include "convert/RunQuestions.h"
+#include "core/CTraceData.h"
+
+namespace quorrel {
 
 // Hosts a Convert run in a terminal or a script: the selection is fixed in advance, naming is
 // automatic, and the log goes to a stream piece by piece as the run appends it, with "\n" for
@@ -54,3 +56,5 @@ private:
     bool interactive_;
     bool lineOpen_ = false;  // the last byte written was not a line feed
 };
+
+}  // namespace quorrel

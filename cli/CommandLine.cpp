@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <filesystem>
 #include <optional>
@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 const char* CommandLine::Usage() {
     return "Usage: quorrel-convert [--output-dir DIR] [--jobs N] PATH...\n"
@@ -68,3 +70,5 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
     }
     return line;
 }
+
+}  // namespace quorrel

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "JobCount.h"
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
+#include "convert/JobCount.h"
+
+namespace quorrel {
 
 // The arguments of quorrel-convert: [--output-dir DIR] [--jobs N] PATH...
 class CommandLine {
@@ -22,3 +24,5 @@ public:
     unsigned jobs = JobCount::Default();
     std::vector<std::string> paths;
 };
+
+}  // namespace quorrel

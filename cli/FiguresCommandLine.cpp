@@ -1,4 +1,4 @@
-#include "FiguresCommandLine.h"
+#include "cli/FiguresCommandLine.h"
 
 #include <optional>
 #include <string>
@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "DecimalNumber.h"
-#include "FrequencyNotation.h"
+#include "analysis/DecimalNumber.h"
+#include "analysis/FrequencyNotation.h"
+
+namespace quorrel {
 
 const char* FiguresCommandLine::Usage() {
     return "Usage: quorrel-figures [--carrier HZ] [--band F1:F2]... [--spot HZ]...\n"
@@ -177,3 +179,5 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
     }
     return line;
 }
+
+}  // namespace quorrel

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "FiguresFormat.h"
-#include "JobCount.h"
-#include "LimitMask.h"
-#include "OptionTable.h"
-#include "SpurFinder.h"
-#include "TraceFigures.h"
+#include "analysis/FiguresFormat.h"
+#include "analysis/LimitMask.h"
+#include "analysis/SpurFinder.h"
+#include "analysis/TraceFigures.h"
+#include "cli/OptionTable.h"
+#include "convert/JobCount.h"
+
+namespace quorrel {
 
 // The arguments of quorrel-figures:
 // [--carrier HZ] [--band F1:F2]... [--spot HZ]... [--spurs] [--spur-threshold DB] [--omit-spurs]
@@ -36,3 +38,5 @@ public:
     unsigned jobs = JobCount::Default();  // threads that read and figure traces ahead
     std::vector<std::string> paths;
 };
+
+}  // namespace quorrel

@@ -6,17 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "FailureLine.h"
-#include "FiguresCommandLine.h"
-#include "FiguresWriter.h"
-#include "FolderListings.h"
-#include "NotEnoughMemory.h"
-#include "OrderedWork.h"
-#include "ProgramMain.h"
-#include "QuietLoad.h"
-#include "TraceAnalysis.h"
-#include "TraceFigures.h"
-#include "TraceSelection.h"
+#include "analysis/FiguresWriter.h"
+#include "analysis/TraceAnalysis.h"
+#include "analysis/TraceFigures.h"
+#include "cli/FiguresCommandLine.h"
+#include "cli/ProgramMain.h"
+#include "cli/TraceSelection.h"
+#include "convert/FailureLine.h"
+#include "core/FolderListings.h"
+#include "core/NotEnoughMemory.h"
+#include "core/OrderedWork.h"
+#include "core/QuietLoad.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -135,6 +137,9 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     return ProgramMain::Main(kProgram, argc, argv, Run);
 }

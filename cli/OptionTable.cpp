@@ -1,7 +1,9 @@
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace quorrel {
 
 namespace OptionTable {
 
@@ -65,3 +67,5 @@ Parsed Parse(int argc, const char* const* argv, const std::vector<Option>& optio
 }
 
 }  // namespace OptionTable
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorrel {
+
 // The parse the command-line programs share, over a table of their options: "--name VALUE" or
 // "--name=VALUE" for an option that takes a value, "--" before PATHs that begin with '-', and
 // --help (or -h) and --version anywhere. Everything else is a PATH. The first problem ends the
@@ -36,3 +38,5 @@ Parsed Parse(int argc, const char* const* argv, const std::vector<Option>& optio
              std::string_view emptyPath);
 
 }  // namespace OptionTable
+
+}  // namespace quorrel

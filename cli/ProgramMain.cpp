@@ -1,14 +1,16 @@
-#include "ProgramMain.h"
+#include "cli/ProgramMain.h"
 
 #include <cstdio>
 #include <new>
 
-#include "FailureLine.h"
-#include "NotEnoughMemory.h"
-#include "PipeSignal.h"
-#include "QuorrelVersion.h"
-#include "ShownText.h"
-#include "WorkerMemory.h"
+#include "cli/PipeSignal.h"
+#include "cli/WorkerMemory.h"
+#include "convert/FailureLine.h"
+#include "core/NotEnoughMemory.h"
+#include "core/QuorrelVersion.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 namespace ProgramMain {
 
@@ -50,3 +52,5 @@ void PrintNotEnoughMemory(const char* program) {
 }
 
 }  // namespace ProgramMain
+
+}  // namespace quorrel

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
+
+namespace quorrel {
 
 // The skeleton the command-line programs share around their own work.
 namespace ProgramMain {
@@ -23,3 +25,5 @@ std::optional<int> Answer(const char* program, const char* usage, OptionTable::A
 void PrintNotEnoughMemory(const char* program);
 
 }  // namespace ProgramMain
+
+}  // namespace quorrel

@@ -1,16 +1,18 @@
-#include "TraceSelection.h"
+#include "cli/TraceSelection.h"
 
 #include <filesystem>
 #include <new>
 #include <optional>
 #include <system_error>
 
-#include "FailureLine.h"
-#include "FileLookup.h"
-#include "NotEnoughMemory.h"
-#include "ShownText.h"
-#include "TraceFolder.h"
-#include "Utf8Path.h"
+#include "convert/FailureLine.h"
+#include "convert/TraceFolder.h"
+#include "core/FileLookup.h"
+#include "core/NotEnoughMemory.h"
+#include "core/ShownText.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -71,3 +73,5 @@ std::vector<std::string> TraceSelection::Expand(const std::vector<std::string>& 
     }
     return files;
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace quorrel {
+
 // Turns the PATHs of the command line into the list of trace files to convert.
 namespace TraceSelection {
 // A file stays as it is; a folder stands for the entries directly inside it whose names end
@@ -22,3 +24,5 @@ std::vector<std::string> Expand(const std::vector<std::string>& paths, std::FILE
 std::optional<std::string> Unexaminable(const std::string& path);
 
 }  // namespace TraceSelection
+
+}  // namespace quorrel

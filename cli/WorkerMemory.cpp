@@ -1,4 +1,4 @@
-#include "WorkerMemory.h"
+#include "cli/WorkerMemory.h"
 
 #include <cstdlib>  // defines __GLIBC__ where it applies
 
@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <pthread.h>
 #endif
+
+namespace quorrel {
 
 namespace {
 // A worker's deepest need is the reader and the CSV formatter (a 16 KiB block), well under this.
@@ -28,3 +30,5 @@ void WorkerMemory::Tune() {
     }
 #endif
 }
+
+}  // namespace quorrel

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "CliHost.h"
-#include "CommandLine.h"
-#include "ConvertSelectedFiles.h"
-#include "FolderListings.h"
-#include "ProgramMain.h"
-#include "SaveFile.h"
-#include "TraceSelection.h"
+#include "cli/CliHost.h"
+#include "cli/CommandLine.h"
+#include "cli/ProgramMain.h"
+#include "cli/TraceSelection.h"
+#include "convert/ConvertSelectedFiles.h"
+#include "core/FolderListings.h"
+#include "core/SaveFile.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -51,6 +53,9 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     return ProgramMain::Main(kProgram, argc, argv, Run);
 }

@@ -1,4 +1,4 @@
-#include "ConvertSelectedFiles.h"
+#include "convert/ConvertSelectedFiles.h"
 
 #include <filesystem>
 #include <map>
@@ -10,17 +10,19 @@
 #include <utility>
 #include <vector>
 
-#include "CTraceData.h"
-#include "FileLookup.h"
-#include "FolderListings.h"
-#include "NotEnoughMemory.h"
-#include "OutputNaming.h"
-#include "PreparedTraces.h"
-#include "RunLog.h"
-#include "RunObserver.h"
-#include "RunQuestions.h"
-#include "Utf8Path.h"
-#include "WarningHook.h"
+#include "convert/OutputNaming.h"
+#include "convert/PreparedTraces.h"
+#include "convert/RunLog.h"
+#include "convert/RunObserver.h"
+#include "convert/RunQuestions.h"
+#include "core/CTraceData.h"
+#include "core/FileLookup.h"
+#include "core/FolderListings.h"
+#include "core/NotEnoughMemory.h"
+#include "core/Utf8Path.h"
+#include "core/WarningHook.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -406,3 +408,5 @@ ConvertSummary ConvertSelectedFiles(RunQuestions& questions, RunObserver& observ
                                     const ConvertOptions& options) {
     return Run(questions, observer, options).Go();
 }
+
+}  // namespace quorrel

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "ConvertSummary.h"
+#include "convert/ConvertSummary.h"
+
+namespace quorrel {
 
 class RunObserver;
 class RunQuestions;
@@ -23,3 +25,5 @@ struct ConvertOptions {
 // ended, closing with a summary. The reader's messages go to `observer` while the run goes on.
 ConvertSummary ConvertSelectedFiles(RunQuestions& questions, RunObserver& observer,
                                     const ConvertOptions& options = {});
+
+}  // namespace quorrel

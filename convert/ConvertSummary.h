@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quorrel {
+
 // The counts that a Convert run ends with, as its summary line gives them.
 struct ConvertSummary {
     int filesProcessed = 0;
@@ -8,3 +10,5 @@ struct ConvertSummary {
     // The run could not start for want of memory (nothing was logged); `aborted` is set too.
     bool outOfMemory = false;
 };
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
-#include "FailureLine.h"
+#include "convert/FailureLine.h"
 
-#include "ShownText.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 namespace {
 const char* program = "quorrel-convert";
@@ -8,8 +10,7 @@ constexpr std::string_view kNoReason = "failed";
 }  // namespace
 
 std::string FailureLine::Of(std::string_view path, std::string_view reason) {
-    return ShownText::Of(path) + ": " + ShownText::Of(reason.empty() ? kNoReason : reason) +
-           "\n";
+    return ShownText::Of(path) + ": " + ShownText::Of(reason.empty() ? kNoReason : reason) + "\n";
 }
 
 void FailureLine::SetProgram(const char* name) {
@@ -28,3 +29,5 @@ void FailureLine::Print(std::FILE* stream, std::string_view path, std::string_vi
     ShownText::Print(stream, reason.empty() ? kNoReason : reason);
     std::fputc('\n', stream);
 }
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorrel {
+
 // The line a run gives for each failure. Path and reason read as the log shows names, their
 // control characters escaped, so that each failure keeps to its line; a failure with no reason
 // known reads "failed".
@@ -18,3 +20,5 @@ const char* Program();
 // Writes "PROGRAM: PATH: reason" and a line feed to `stream`, without asking for memory.
 void Print(std::FILE* stream, std::string_view path, std::string_view reason);
 }  // namespace FailureLine
+
+}  // namespace quorrel

@@ -1,21 +1,28 @@
-#include "FileStamp.h"
+#include "convert/FileStamp.h"
 
 #ifdef _WIN32
 #include <filesystem>
 #include <system_error>
 
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
 #else
 #include <sys/stat.h>
 
 #include <ctime>
+
+namespace quorrel {
 
 namespace {
 std::int64_t Nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 }  // namespace
+
+}  // namespace quorrel
+
 #endif
+
+namespace quorrel {
 
 std::optional<FileStamp> FileStamp::Of(const std::string& path) {
 #ifdef _WIN32
@@ -46,3 +53,5 @@ std::optional<FileStamp> FileStamp::Of(const std::string& path) {
     return stamp;
 #endif
 }
+
+}  // namespace quorrel

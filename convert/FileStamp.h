@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace quorrel {
+
 // What tells one state of a file from another without reading it: which file a path leads to
 // (links followed), its length and the time its content last changed. A file replaced by a rename,
 // written in place or grown has another stamp.
@@ -19,3 +21,5 @@ struct FileStamp {
 
     bool operator==(const FileStamp&) const = default;
 };
+
+}  // namespace quorrel

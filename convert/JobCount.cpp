@@ -1,6 +1,8 @@
-#include "JobCount.h"
+#include "convert/JobCount.h"
 
 #include <thread>
+
+namespace quorrel {
 
 unsigned JobCount::Default() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -18,3 +20,5 @@ std::optional<unsigned> JobCount::Parse(std::string_view text) {
     if (count < 1 || count > kMax) return std::nullopt;
     return count;
 }
+
+}  // namespace quorrel

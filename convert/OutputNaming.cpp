@@ -1,4 +1,6 @@
-#include "OutputNaming.h"
+#include "convert/OutputNaming.h"
+
+namespace quorrel {
 
 bool OutputNaming::IsSeparator(char c) {
 #ifdef _WIN32
@@ -45,3 +47,5 @@ std::string OutputNaming::BesideTrace(const std::string& realTracePath,
                                       const std::string& shownPath) {
     return Folder(realTracePath) + FileName(shownPath);
 }
+
+}  // namespace quorrel

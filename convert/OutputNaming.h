@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace quorrel {
+
 // How a Convert run names and places its CSV files.
 namespace OutputNaming {
 // True for a character that ends a folder name in a path: "/", and on Windows also "\" and
@@ -28,3 +30,5 @@ std::string Automatic(const std::string& upperPath);
 // trace (`realTracePath`, as found on disk), under the file name of `shownPath`.
 std::string BesideTrace(const std::string& realTracePath, const std::string& shownPath);
 }  // namespace OutputNaming
+
+}  // namespace quorrel

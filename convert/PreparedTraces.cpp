@@ -1,14 +1,16 @@
-#include "PreparedTraces.h"
+#include "convert/PreparedTraces.h"
 
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "CTraceData.h"
-#include "CsvText.h"
-#include "FileLookup.h"
-#include "NotEnoughMemory.h"
-#include "WarningHook.h"
+#include "core/CTraceData.h"
+#include "core/CsvText.h"
+#include "core/FileLookup.h"
+#include "core/NotEnoughMemory.h"
+#include "core/WarningHook.h"
+
+namespace quorrel {
 
 namespace {
 // Memory a worker leaves free beyond twice what its file takes, for the run's own work.
@@ -99,3 +101,5 @@ PreparedTraces::Trace PreparedTraces::Prepare(const std::string& chosen) {
     }
     return trace;
 }
+
+}  // namespace quorrel

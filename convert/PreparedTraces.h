@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "FileStamp.h"
-#include "OrderedWork.h"
-#include "TracePoint.h"
+#include "convert/FileStamp.h"
+#include "core/OrderedWork.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // The traces of a Convert run loaded and made into CSV text ahead, on worker threads, while the
 // run saves the ones before them; a few files at most are held ahead. A worker shows nothing and
@@ -60,3 +62,5 @@ private:
     OrderedWork<Trace> work_;  // last: its workers use the members above
     std::size_t next_ = 0;     // the index the next Take of work_ gives
 };
+
+}  // namespace quorrel

@@ -1,10 +1,12 @@
-#include "RunLog.h"
+#include "convert/RunLog.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "ShownText.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -89,3 +91,5 @@ bool RunLog::AppendKept(std::string_view text) noexcept {
     lines_ += LineFeeds(text);
     return true;
 }
+
+}  // namespace quorrel

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "RunStep.h"
+#include "convert/RunStep.h"
+
+namespace quorrel {
 
 // The log of one Convert run as it grows, and the one place its texts are written. Room is
 // always kept at its end for the texts that close a step ("...Done", "...Fail!") and for the
@@ -57,3 +59,5 @@ private:
     int lines_ = 0;
     std::size_t told_ = 0;
 };
+
+}  // namespace quorrel

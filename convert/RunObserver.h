@@ -2,8 +2,10 @@
 
 #include <string_view>
 
-#include "ConvertSummary.h"
-#include "RunStep.h"
+#include "convert/ConvertSummary.h"
+#include "convert/RunStep.h"
+
+namespace quorrel {
 
 // What a Convert run tells as it goes, in this order: it started (its log is empty), then text
 // appended to its log, each step as it ends, and the reader's messages, and at last its summary.
@@ -30,3 +32,5 @@ public:
 protected:
     ~RunObserver() = default;
 };
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace quorrel {
+
 class CTraceData;
 
 // What a Convert run asks of the front end that hosts it (the window, the command line, a test):
@@ -38,3 +40,5 @@ public:
 protected:
     ~RunQuestions() = default;
 };
+
+}  // namespace quorrel

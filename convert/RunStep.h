@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace quorrel {
+
 // One step of a Convert run that has ended: a trace loaded or an output saved, or the attempt.
 // The texts are valid only while the observer handles the step.
 struct RunStep {
@@ -18,3 +20,5 @@ struct RunStep {
     // The log's line (counted from 0, one per line feed) that holds the step's text.
     int line = 0;
 };
+
+}  // namespace quorrel

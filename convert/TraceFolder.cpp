@@ -1,14 +1,16 @@
-#include "TraceFolder.h"
+#include "convert/TraceFolder.h"
 
 #include <filesystem>
 #include <iterator>
 #include <system_error>
 
-#include "FileLookup.h"
-#include "FolderListings.h"
-#include "OutputNaming.h"
-#include "TraceName.h"
-#include "Utf8Path.h"
+#include "convert/OutputNaming.h"
+#include "core/FileLookup.h"
+#include "core/FolderListings.h"
+#include "core/TraceName.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -50,3 +52,5 @@ TraceFolder::Result TraceFolder::Add(const std::string& path, std::vector<std::s
                  std::make_move_iterator(names.end()));
     return Result::Listed;
 }
+
+}  // namespace quorrel

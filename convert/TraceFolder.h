@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace quorrel {
+
 // The trace files that a folder stands for, wherever a folder is given in place of traces (on
 // the command line, dropped on the window): the files directly inside it whose names end in
 // ".lpt" in any case, in byte order of their names.
@@ -24,3 +26,5 @@ Result Add(const std::string& path, std::vector<std::string>& files, std::string
 // (`error` then says why).
 bool List(const std::string& folder, std::vector<std::string>& names, std::string& error);
 }  // namespace TraceFolder
+
+}  // namespace quorrel

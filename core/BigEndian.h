@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace quorrel {
+
 // 32-bit big-endian (network order) words, decoded byte by byte so that the host's own byte order
 // does not matter.
 namespace BigEndian {
@@ -23,3 +25,5 @@ constexpr std::int32_t SignedFromBits(std::uint32_t word) {
     return static_cast<std::int32_t>(word);
 }
 }  // namespace BigEndian
+
+}  // namespace quorrel

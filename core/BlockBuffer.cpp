@@ -1,7 +1,9 @@
-#include "BlockBuffer.h"
+#include "core/BlockBuffer.h"
 
 #include <new>
 #include <utility>
+
+namespace quorrel {
 
 namespace {
 BlockBuffer::Gate& CurrentGate() {
@@ -18,3 +20,5 @@ std::unique_ptr<unsigned char[]> BlockBuffer::Obtain(std::size_t bytes) {
 BlockBuffer::Gate BlockBuffer::InstallGate(Gate gate) {
     return std::exchange(CurrentGate(), std::move(gate));
 }
+
+}  // namespace quorrel

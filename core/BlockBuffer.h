@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+namespace quorrel {
+
 // The reader's buffers for one block's X or Y array.
 namespace BlockBuffer {
 // Decides whether a request for `bytes` may be served; a refused request fails as if the
@@ -16,3 +18,5 @@ std::unique_ptr<unsigned char[]> Obtain(std::size_t bytes);
 // Installs `gate` (an empty one lets every request through) and returns the previous one.
 Gate InstallGate(Gate gate);
 }  // namespace BlockBuffer
+
+}  // namespace quorrel

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace quorrel {
+
 // Bytes in memory read front to back, with the same reads as a TraceFile: a bounded reader that
 // takes no length on trust. The position is an unsigned 64-bit count of bytes from the start and
 // only moves forward; past the end it reads nothing. A read succeeds only when every byte it asks
@@ -41,3 +43,5 @@ private:
     std::span<const unsigned char> bytes_;
     std::uint64_t position_ = 0;
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "CTraceData.h"
+#include "core/CTraceData.h"
 
 #include <exception>
 #include <new>
@@ -6,15 +6,17 @@
 #include <string>
 #include <utility>
 
-#include "CsvText.h"
-#include "FileLookup.h"
-#include "FolderListings.h"
-#include "NotEnoughMemory.h"
-#include "SaveFile.h"
-#include "TraceFile.h"
-#include "TraceName.h"
-#include "TraceReader.h"
-#include "WarningHook.h"
+#include "core/CsvText.h"
+#include "core/FileLookup.h"
+#include "core/FolderListings.h"
+#include "core/NotEnoughMemory.h"
+#include "core/SaveFile.h"
+#include "core/TraceFile.h"
+#include "core/TraceName.h"
+#include "core/TraceReader.h"
+#include "core/WarningHook.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -124,3 +126,5 @@ bool CTraceData::Save(const char* path, const std::string* csv) const {
         return false;
     }
 }
+
+}  // namespace quorrel

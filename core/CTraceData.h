@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // The trace held in memory: the points of the last block that a load accepted.
 class CTraceData {
@@ -36,3 +38,5 @@ private:
 
     mutable std::string lastError_;
 };
+
+}  // namespace quorrel

@@ -1,8 +1,10 @@
-#include "CsvText.h"
+#include "core/CsvText.h"
 
 #include <cstring>
 
-#include "FixedFormat.h"
+#include "core/FixedFormat.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -42,3 +44,5 @@ void CsvText::Format(const std::vector<TracePoint>& points, std::string& text) {
     }
     text.append(block, end);
 }
+
+}  // namespace quorrel

@@ -1,11 +1,13 @@
-#include "FileLookup.h"
+#include "core/FileLookup.h"
 
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
-#include "FolderListings.h"
-#include "Utf8Path.h"
+#include "core/FolderListings.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -72,3 +74,5 @@ std::optional<std::string> FileLookup::Resolve(const std::string& path) {
         return std::nullopt;  // out of memory, or a name the file system cannot represent
     }
 }
+
+}  // namespace quorrel

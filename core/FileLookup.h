@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace quorrel {
+
 // Finds the file a user named on a file system that tells case apart.
 namespace FileLookup {
 // The UTF-8 `path` as given when it exists; otherwise the existing path found part by part:
@@ -13,3 +15,5 @@ namespace FileLookup {
 // remembered until the run saves a file.
 std::optional<std::string> Resolve(const std::string& path);
 }  // namespace FileLookup
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
-#include "FixedFormat.h"
+#include "core/FixedFormat.h"
 
 #include <cstring>
+
+namespace quorrel {
 
 // Both numbers are printed from their exact values with integer arithmetic only. A float is
 // m * 2^e with m < 2^24, so its integer part is at most 128 bits wide and its fraction, scaled by
@@ -172,3 +174,5 @@ char* FixedFormat::Milli(char* out, std::int32_t milli) {
     std::memcpy(out + 4, "000", 3);
     return out + 7;
 }
+
+}  // namespace quorrel

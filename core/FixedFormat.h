@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quorrel {
+
 // Number formatting that prints exactly what printf("%f") prints in the C locale: fixed point,
 // six decimals, correctly rounded (ties to even), "nan", "-nan", "inf", "-inf".
 namespace FixedFormat {
@@ -17,3 +19,5 @@ char* Float(char* out, float value);
 // Writes `milli` / 1000.0 as "%f" would, at `out`; returns the end of the text.
 char* Milli(char* out, std::int32_t milli);
 }  // namespace FixedFormat
+
+}  // namespace quorrel

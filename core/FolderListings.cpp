@@ -1,4 +1,4 @@
-#include "FolderListings.h"
+#include "core/FolderListings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -18,6 +18,8 @@
 
 #include <cerrno>
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -239,3 +241,5 @@ void FolderListings::Added(std::string_view path) noexcept {
         foundPaths.clear();
     }
 }
+
+}  // namespace quorrel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorrel {
+
 // What the folders of a run hold, each folder read once per run, so that N names looked up in a
 // folder of M entries cost in proportion to N + M. Listings are kept only while a Scope is alive
 // (a run); outside one, every question reads the folder anew. A folder is known by its identity
@@ -42,3 +44,5 @@ void RememberFound(const std::string& given, const std::string& found);
 // has no listing. Where memory runs short, the run's listings are let go instead.
 void Added(std::string_view path) noexcept;
 }  // namespace FolderListings
+
+}  // namespace quorrel

@@ -1,7 +1,9 @@
-#include "NotRegularFile.h"
+#include "core/NotRegularFile.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
+
+namespace quorrel {
 
 const char* NotRegularFile::Reason(unsigned mode) {
 #ifdef _WIN32
@@ -23,3 +25,5 @@ const char* NotRegularFile::Reason(unsigned mode) {
     return kReason;
 #endif
 }
+
+}  // namespace quorrel

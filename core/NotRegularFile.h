@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quorrel {
+
 // Why a file that is not a regular one cannot be read or written as a trace or a CSV, worded
 // for a user.
 namespace NotRegularFile {
@@ -11,3 +13,5 @@ inline constexpr char kReason[] = "not a regular file";
 // kReason alone for any other kind.
 const char* Reason(unsigned mode);
 }  // namespace NotRegularFile
+
+}  // namespace quorrel

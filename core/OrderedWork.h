@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorrel {
+
 // True when `bytes` of memory could be had now. The memory is asked for and given back at once,
 // never touched, so it costs no page.
 inline bool RoomFor(std::size_t bytes) {
@@ -174,3 +176,5 @@ void ForEachInOrder(std::size_t count, unsigned workers, Make make, Use use, Giv
         use(i, *result);
     }
 }
+
+}  // namespace quorrel

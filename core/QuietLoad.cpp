@@ -1,12 +1,14 @@
-#include "QuietLoad.h"
+#include "core/QuietLoad.h"
 
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "CTraceData.h"
-#include "NotEnoughMemory.h"
-#include "WarningHook.h"
+#include "core/CTraceData.h"
+#include "core/NotEnoughMemory.h"
+#include "core/WarningHook.h"
+
+namespace quorrel {
 
 namespace QuietLoad {
 
@@ -40,3 +42,5 @@ bool Load(const std::string& path, std::vector<TracePoint>& points, std::string&
 }
 
 }  // namespace QuietLoad
+
+}  // namespace quorrel

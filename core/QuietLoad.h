@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // A load for a front end that words every failure itself (the viewer, quorrel-figures): the
 // reader's message boxes are not shown, and their text stands in for a reason where the reader
@@ -14,3 +16,5 @@ namespace QuietLoad {
 // directory", "not enough memory") and `points` as it was.
 bool Load(const std::string& path, std::vector<TracePoint>& points, std::string& reason);
 }  // namespace QuietLoad
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "SaveFile.h"
+#include "core/SaveFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -12,9 +12,11 @@
 #include <set>
 #include <utility>
 
-#include "SaveFileParts.h"
-#include "ShownText.h"
-#include "Utf8Path.h"
+#include "core/SaveFileParts.h"
+#include "core/ShownText.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 using namespace SaveFileParts;
@@ -104,3 +106,5 @@ bool SaveFile::Replace(const std::string& target, std::string_view bytes, std::s
     if (!where.has_filename()) return Fail(reason, EISDIR);
     return ReplaceFile(where, bytes, reason);
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorrel {
+
 // Writes a file so that its target holds either the old content or the whole new one.
 namespace SaveFile {
 // Makes `bytes` the whole content of the file `target` (a UTF-8 path). Returns true on
@@ -52,3 +54,5 @@ void PrintLeftoverRemoved(std::FILE* stream, std::string_view program, std::stri
 
 inline constexpr char kLeftoverRemoved[] = "left by a save that was cut off; removed";
 }  // namespace SaveFile
+
+}  // namespace quorrel

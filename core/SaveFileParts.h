@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "SaveFile.h"
+#include "core/SaveFile.h"
+
+namespace quorrel {
 
 // What SaveFile's POSIX and Windows halves share (SaveFile.cpp), and the one function each half
 // gives (SaveFilePosix.cpp, SaveFileWindows.cpp: CMake builds the system's own).
@@ -36,3 +38,5 @@ void SweepOnce(const std::string& key,
                const std::function<void(const SaveFile::LeftoverHandler&)>& remove);
 
 }  // namespace SaveFileParts
+
+}  // namespace quorrel

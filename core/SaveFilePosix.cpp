@@ -8,9 +8,9 @@
 #include <string_view>
 #include <utility>
 
-#include "NotRegularFile.h"
-#include "SaveFileParts.h"
-#include "Utf8Path.h"
+#include "core/NotRegularFile.h"
+#include "core/SaveFileParts.h"
+#include "core/Utf8Path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +20,8 @@
 #ifdef __linux__
 #include <sys/xattr.h>
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 using namespace SaveFileParts;
@@ -445,3 +447,5 @@ bool SaveFileParts::ReplaceFile(const fs::path& where, std::string_view bytes,
     if (error == kInPlace) return WriteInPlace(old, bytes, reason);
     return error == 0 || Fail(reason, error);
 }
+
+}  // namespace quorrel

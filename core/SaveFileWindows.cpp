@@ -9,13 +9,15 @@
 #include <system_error>
 #include <thread>
 
-#include "NotRegularFile.h"
-#include "SaveFileParts.h"
-#include "Utf8Path.h"
+#include "core/NotRegularFile.h"
+#include "core/SaveFileParts.h"
+#include "core/Utf8Path.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 using namespace SaveFileParts;
@@ -153,3 +155,5 @@ bool SaveFileParts::ReplaceFile(const fs::path& where, std::string_view bytes,
     fs::remove(hidden, ec);
     return false;
 }
+
+}  // namespace quorrel

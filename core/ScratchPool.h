@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorrel {
+
 // Working buffers that a computation uses again from one call to the next, on whatever thread it
 // runs: a call takes one for as long as it works and gives it back, so its memory is allocated
 // once rather than on every call. The buffers are kept in one list under a lock, not in each
@@ -56,3 +58,5 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<T>> free_;
 };
+
+}  // namespace quorrel

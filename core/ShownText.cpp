@@ -1,4 +1,6 @@
-#include "ShownText.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -108,3 +110,5 @@ void ShownText::Print(std::FILE* stream, std::string_view text) {
     }
     std::fwrite(text.data() + from, 1, text.size() - from, stream);
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorrel {
+
 // Text as the run log, the windows and the programs' messages show it: valid UTF-8 text as it is;
 // each control character (bytes 0x01 to 0x1F, 0x7F, and the C1 controls U+0080 to U+009F, which
 // UTF-8 writes as C2 80 to C2 9F) and each byte that is not part of valid UTF-8 as "\x" and two
@@ -27,3 +29,5 @@ void Print(std::FILE* stream, std::string_view text);
 std::size_t Utf8Length(std::string_view text, std::size_t at);
 
 }  // namespace ShownText
+
+}  // namespace quorrel

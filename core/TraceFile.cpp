@@ -1,4 +1,4 @@
-#include "TraceFile.h"
+#include "core/TraceFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "NotRegularFile.h"
-#include "Utf8Path.h"
+#include "core/NotRegularFile.h"
+#include "core/Utf8Path.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace quorrel {
 
 namespace {
 
@@ -155,3 +157,5 @@ bool TraceFile::Read(unsigned char* out, std::size_t bytes, std::string& reason)
     }
     return true;
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace quorrel {
+
 // A trace file opened for reading and read front to back through a buffer of its own. The
 // position is an unsigned 64-bit count of bytes from the start and only moves forward; moving
 // within what the buffer holds reads nothing again. A read succeeds only when the file holds every
@@ -49,3 +51,5 @@ private:
     std::uint64_t bufferStart_ = 0;  // the file offset of buffer_[0]
     std::size_t bufferLength_ = 0;   // how many bytes of buffer_ hold the file's bytes
 };
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
-#include "TraceName.h"
+#include "core/TraceName.h"
 
 #include <cstring>
+
+namespace quorrel {
 
 bool TraceName::Is(std::string_view name) {
     if (name.size() < 4) return false;
@@ -15,3 +17,5 @@ bool TraceName::UpperCaseAndCheck(char* path) {
     }
     return std::strstr(path, ".LPT") != nullptr;
 }
+
+}  // namespace quorrel

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace quorrel {
+
 // What makes a name a trace's, in the two senses the program knows.
 namespace TraceName {
 // How a folder, a drop or a viewer tells a trace file: the name ends in ".lpt" in any case.
@@ -11,3 +13,5 @@ bool Is(std::string_view name);
 // passes when it then contains ".LPT" anywhere, in a folder's name too.
 bool UpperCaseAndCheck(char* path);
 }  // namespace TraceName
+
+}  // namespace quorrel

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace quorrel {
+
 // One point of a trace: a frequency and a level.
 struct TracePoint {
     float xHz;                // X value, Hz (IEEE 754 single precision)
@@ -9,3 +11,5 @@ struct TracePoint {
 };
 
 static_assert(sizeof(TracePoint) == 8, "a trace point is two 32-bit fields");
+
+}  // namespace quorrel

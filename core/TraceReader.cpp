@@ -1,13 +1,15 @@
-#include "TraceReader.h"
+#include "core/TraceReader.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 
-#include "BigEndian.h"
-#include "BlockBuffer.h"
-#include "ByteReader.h"
-#include "TraceFile.h"
+#include "core/BigEndian.h"
+#include "core/BlockBuffer.h"
+#include "core/ByteReader.h"
+#include "core/TraceFile.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -189,3 +191,5 @@ TraceReader::Result TraceReader::Read(Source& source, std::vector<TracePoint>& p
 
 template TraceReader::Result TraceReader::Read(TraceFile&, std::vector<TracePoint>&);
 template TraceReader::Result TraceReader::Read(ByteReader&, std::vector<TracePoint>&);
+
+}  // namespace quorrel

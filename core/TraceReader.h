@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // The binary trace format and the walk through its blocks, step by step, over any source that
 // reads front to back as a TraceFile does (the file itself, or a ByteReader over bytes in
@@ -62,3 +64,5 @@ struct Result {
 template <typename Source>
 Result Read(Source& source, std::vector<TracePoint>& points);
 }  // namespace TraceReader
+
+}  // namespace quorrel

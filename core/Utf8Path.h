@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorrel {
+
 // Paths are UTF-8 narrow strings everywhere inside the program. They become the platform's own
 // form only where a file is opened, listed or renamed, through these two functions (on Windows a
 // narrow std::filesystem::path constructor would take the ANSI code page instead).
@@ -19,3 +21,5 @@ inline std::string FromPath(const std::filesystem::path& path) {
 }
 
 }  // namespace Utf8Path
+
+}  // namespace quorrel

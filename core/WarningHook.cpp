@@ -1,7 +1,9 @@
-#include "WarningHook.h"
+#include "core/WarningHook.h"
 
 #include <cstdio>
 #include <utility>
+
+namespace quorrel {
 
 namespace {
 // The calling thread's handler, owned by the Scoped that installed it. A plain pointer: MinGW's
@@ -30,3 +32,5 @@ void WarningHook::Print(std::FILE* stream, std::string_view caption, std::string
     std::fprintf(stream, "%.*s: %.*s%s", static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data(), endsInLineFeed ? "" : "\n");
 }
+
+}  // namespace quorrel

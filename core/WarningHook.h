@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+namespace quorrel {
+
 // Stands in for the reader's modal message boxes (warning icon, a single OK). Each thread has
 // its own handler, so a front end that reads traces on one thread never swaps the handler of a
 // run going on in another; the caller waits until the handler returns. With no handler
@@ -32,3 +34,5 @@ private:
     const Handler* const previous_;
 };
 }  // namespace WarningHook
+
+}  // namespace quorrel

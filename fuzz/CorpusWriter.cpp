@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TraceBuilder.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -20,7 +22,10 @@ void Put(const std::filesystem::path& folder, const char* name, const TraceBuild
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;

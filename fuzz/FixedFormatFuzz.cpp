@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "FixedFormat.h"
+#include "core/FixedFormat.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -25,7 +27,10 @@ void Compare(const char* ours, const char* end, double value) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quorrel;
     for (std::size_t at = 0; at + 4 <= size; at += 4) {
         std::uint32_t bits;
         std::memcpy(&bits, data + at, sizeof bits);

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "FrequencyNotation.h"
+#include "analysis/FrequencyNotation.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -67,7 +69,10 @@ bool Same(const std::optional<double>& a, const std::optional<double>& b) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quorrel;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const std::optional<double> hz = FrequencyNotation::Parse(text);

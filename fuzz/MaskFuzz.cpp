@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "LimitMask.h"
+#include "analysis/LimitMask.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quorrel;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
     const std::optional<LimitMask> mask = LimitMask::Parse(text, error);

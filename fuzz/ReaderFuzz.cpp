@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ByteReader.h"
-#include "CsvText.h"
-#include "TraceReader.h"
+#include "core/ByteReader.h"
+#include "core/CsvText.h"
+#include "core/TraceReader.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -66,7 +68,10 @@ bool SamePoints(const std::vector<TracePoint>& a, const std::vector<TracePoint>&
 
 }  // namespace
 
+}  // namespace quorrel
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quorrel;
     ByteReader bytes(std::span<const unsigned char>(data, size));
     std::vector<TracePoint> points;
     const TraceReader::Result read = TraceReader::Read(bytes, points);

@@ -1,4 +1,4 @@
-#include "QuorrelIcon.h"
+#include "icons/QuorrelIcon.h"
 
 #include <QString>
 
@@ -7,6 +7,8 @@
 static void InitQuorrelResources() {
     Q_INIT_RESOURCE(quorrel);
 }
+
+namespace quorrel {
 
 QIcon QuorrelIcon() {
     static const bool loaded = (InitQuorrelResources(), true);
@@ -19,3 +21,5 @@ QIcon QuorrelIcon() {
     }
     return icon;
 }
+
+}  // namespace quorrel

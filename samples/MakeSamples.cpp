@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TraceBuilder.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -43,7 +45,10 @@ std::vector<TracePoint> Pll() {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (argc != 2) {
         std::fputs("Usage: make_samples FOLDER\n", stderr);
         return 2;

@@ -1,13 +1,15 @@
-#include "CAboutBox.h"
+#include "ui/CAboutBox.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <string_view>
 
-#include "DialogUnits.h"
-#include "QuorrelIcon.h"
-#include "QuorrelVersion.h"
-#include "ResourceIds.h"
+#include "core/QuorrelVersion.h"
+#include "icons/QuorrelIcon.h"
+#include "ui/DialogUnits.h"
+#include "ui/ResourceIds.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -17,7 +19,8 @@ const char kCaption[] = "About Quorrel";
 const char kName[] = "Quorrel";
 // The version shown is project()'s major and minor parts; the box's text stays "Version: 1.0".
 constexpr char kVersion[] = "Version: " QUORREL_VERSION_MAJOR_MINOR;
-static_assert(std::string_view(kVersion) == "Version: 1.0", "The About box's version text is fixed");
+static_assert(std::string_view(kVersion) == "Version: 1.0",
+              "The About box's version text is fixed");
 const char kPurpose[] = "Turns binary traces into CSV files.";
 const char kCopyright[] = "Copyright (C) 2026 Quorrel authors";
 
@@ -69,3 +72,5 @@ CAboutBox::CAboutBox(QWidget* parent)
 
     ok->setFocus();
 }
+
+}  // namespace quorrel

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+namespace quorrel {
+
 // The About box: the icon, the program's name and version, what it does, and a copyright line.
 // OK and Escape close it.
 class CAboutBox : public QDialog {
@@ -10,3 +12,5 @@ class CAboutBox : public QDialog {
 public:
     explicit CAboutBox(QWidget* parent = nullptr);
 };
+
+}  // namespace quorrel

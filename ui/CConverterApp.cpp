@@ -1,6 +1,8 @@
-#include "CConverterApp.h"
+#include "ui/CConverterApp.h"
 
-#include "CConverterDialog.h"
+#include "ui/CConverterDialog.h"
+
+namespace quorrel {
 
 CConverterApp theApp;
 
@@ -10,3 +12,5 @@ bool CConverterApp::InitInstance() {
     dialog.exec();  // OK, Cancel and Exit all lead on alike
     return false;
 }
+
+}  // namespace quorrel

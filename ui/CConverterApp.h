@@ -2,6 +2,8 @@
 
 #include <functional>
 
+namespace quorrel {
+
 class CConverterDialog;
 
 // The application: starts the main dialog and ends the program when it closes.
@@ -20,3 +22,5 @@ public:
 
 // The one application object, there from static initialisation on.
 extern CConverterApp theApp;
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "CConverterDialog.h"
+#include "ui/CConverterDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -10,15 +10,17 @@
 #include <QPushButton>
 #include <utility>
 
-#include "CAboutBox.h"
-#include "DialogUnits.h"
-#include "DroppedTraces.h"
-#include "MinimizedIcon.h"
-#include "QuorrelIcon.h"
-#include "ResourceIds.h"
-#include "RunDialogs.h"
-#include "RunLogView.h"
-#include "WindowMenu.h"
+#include "icons/QuorrelIcon.h"
+#include "ui/CAboutBox.h"
+#include "ui/DialogUnits.h"
+#include "ui/DroppedTraces.h"
+#include "ui/MinimizedIcon.h"
+#include "ui/ResourceIds.h"
+#include "ui/RunDialogs.h"
+#include "ui/RunLogView.h"
+#include "ui/WindowMenu.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -310,3 +312,5 @@ bool CConverterDialog::nativeEvent(const QByteArray& eventType, void* message, q
     return QDialog::nativeEvent(eventType, message, result);
 }
 #endif
+
+}  // namespace quorrel

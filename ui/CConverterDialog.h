@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "CTraceData.h"
-#include "ConvertRunner.h"
-#include "EdgeAnchors.h"
+#include "core/CTraceData.h"
+#include "ui/ConvertRunner.h"
+#include "ui/EdgeAnchors.h"
 
 class QCheckBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+
+namespace quorrel {
+
 class RunDialogs;
 class RunLogView;
 
@@ -106,3 +109,5 @@ private:
     std::optional<int> resultAfterRun_;  // a close that waits for the run's end
     bool systemMenuDone_ = false;
 };
+
+}  // namespace quorrel

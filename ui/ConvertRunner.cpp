@@ -1,11 +1,13 @@
-#include "ConvertRunner.h"
+#include "ui/ConvertRunner.h"
 
 #include <utility>
 
-#include "ConvertSelectedFiles.h"
-#include "JobCount.h"
-#include "LocalText.h"
-#include "RunDialogs.h"
+#include "convert/ConvertSelectedFiles.h"
+#include "convert/JobCount.h"
+#include "ui/LocalText.h"
+#include "ui/RunDialogs.h"
+
+namespace quorrel {
 
 ConvertRunner::ConvertRunner(CTraceData& trace, const std::atomic<bool>& noPrompt, QObject* parent)
     : QObject(parent), trace_(trace), noPrompt_(noPrompt), bridge_(*this) {
@@ -97,3 +99,5 @@ void ConvertRunner::Warning(std::string_view text, std::string_view caption) {
         dialogs_->ShowWarning(text, caption);
     });
 }
+
+}  // namespace quorrel

@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
-#include "ConvertSummary.h"
-#include "RunBridge.h"
-#include "RunObserver.h"
-#include "RunQuestions.h"
-#include "RunStep.h"
+#include "convert/ConvertSummary.h"
+#include "convert/RunObserver.h"
+#include "convert/RunQuestions.h"
+#include "convert/RunStep.h"
+#include "ui/RunBridge.h"
+
+namespace quorrel {
 
 class CTraceData;
 class RunDialogs;
@@ -86,5 +88,7 @@ private:
     std::thread worker_;
 };
 
-Q_DECLARE_METATYPE(ConvertRunner::Step)
-Q_DECLARE_METATYPE(ConvertSummary)
+}  // namespace quorrel
+
+Q_DECLARE_METATYPE(quorrel::ConvertRunner::Step)
+Q_DECLARE_METATYPE(quorrel::ConvertSummary)

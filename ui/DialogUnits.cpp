@@ -1,7 +1,9 @@
-#include "DialogUnits.h"
+#include "ui/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <cmath>
+
+namespace quorrel {
 
 namespace {
 
@@ -65,3 +67,5 @@ QRect DialogUnits::Rect(int x, int y, int w, int h) const {
 QSize DialogUnits::Size(int w, int h) const {
     return QSize(Snapped(X(w)), Snapped(Y(h)));
 }
+
+}  // namespace quorrel

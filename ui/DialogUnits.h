@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QSize>
 
+namespace quorrel {
+
 // Converts dialog units into pixels for one dialog font, as dialog templates are laid out: a
 // horizontal unit is a quarter of the font's average character width, a vertical unit an eighth
 // of its height.
@@ -35,3 +37,5 @@ private:
     int baseHeight_;
     int step_ = 1;
 };
+
+}  // namespace quorrel

@@ -1,13 +1,15 @@
-#include "DroppedTraces.h"
+#include "ui/DroppedTraces.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
-#include "LocalText.h"
-#include "TraceFolder.h"
-#include "TraceName.h"
+#include "convert/TraceFolder.h"
+#include "core/TraceName.h"
+#include "ui/LocalText.h"
+
+namespace quorrel {
 
 std::vector<std::string> DroppedTraces::Of(const QMimeData* data) {
     std::vector<std::string> traces;
@@ -30,3 +32,5 @@ std::vector<std::string> DroppedTraces::Of(const QMimeData* data) {
     }
     return traces;
 }
+
+}  // namespace quorrel

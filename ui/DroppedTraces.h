@@ -5,6 +5,8 @@
 
 class QMimeData;
 
+namespace quorrel {
+
 // The trace files that a drop on the window carries.
 namespace DroppedTraces {
 // The local trace files among `data`'s URLs, in the order given, with the platform's
@@ -12,3 +14,5 @@ namespace DroppedTraces {
 // that cannot be read gives none.
 std::vector<std::string> Of(const QMimeData* data);
 }  // namespace DroppedTraces
+
+}  // namespace quorrel

@@ -1,7 +1,9 @@
-#include "EdgeAnchors.h"
+#include "ui/EdgeAnchors.h"
 
 #include <QWidget>
 #include <algorithm>
+
+namespace quorrel {
 
 namespace {
 
@@ -40,3 +42,5 @@ void EdgeAnchors::Place(const QSize& size) const {
         item.control->setGeometry(Anchored(item.rect, item.edges, growth));
     }
 }
+
+}  // namespace quorrel

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace quorrel {
+
 // Keeps controls laid out from a fixed-size template in place while their window is resized:
 // each control keeps its distance to the edges it is anchored to, and one anchored to two
 // opposite edges stretches with the window. At the template's size every control has exactly
@@ -39,3 +41,5 @@ private:
     int step_;
     std::vector<Item> items_;
 };
+
+}  // namespace quorrel

@@ -1,11 +1,13 @@
-#include "FailedLineHighlighter.h"
+#include "ui/FailedLineHighlighter.h"
 
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "FailureList.h"
+#include "ui/FailureList.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -29,3 +31,5 @@ void FailedLineHighlighter::highlightBlock(const QString& text) {
     if (!failures_.Has(currentBlock().blockNumber())) return;
     setFormat(0, static_cast<int>(text.size()), colour_);
 }
+
+}  // namespace quorrel

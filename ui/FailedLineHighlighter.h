@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QSyntaxHighlighter>
 
-class FailureList;
 class QPlainTextEdit;
+
+namespace quorrel {
+
+class FailureList;
 
 // Draws the log's lines that hold a failed step in a colour of their own. Only the drawing
 // changes: the document's text and its own formats stay as they are, so copying and the
@@ -26,3 +29,5 @@ private:
     const FailureList& failures_;
     QColor colour_;
 };
+
+}  // namespace quorrel

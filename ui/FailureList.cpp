@@ -1,7 +1,9 @@
-#include "FailureList.h"
+#include "ui/FailureList.h"
 
-#include "FailureLine.h"
-#include "LocalText.h"
+#include "convert/FailureLine.h"
+#include "ui/LocalText.h"
+
+namespace quorrel {
 
 void FailureList::Add(int line, const std::string& path, const std::string& reason) {
     failures_[line] = {LocalText::ToQt(reason), LocalText::ToQt(FailureLine::Of(path, reason))};
@@ -17,3 +19,5 @@ QString FailureList::Text() const {
     for (const auto& [line, failure] : failures_) text += failure.line;
     return text;
 }
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+namespace quorrel {
+
 // The failed steps of the run shown in the log, by the log line that holds their text: the path
 // that failed (the trace, or the output) and why.
 class FailureList {
@@ -29,3 +31,5 @@ private:
     };
     std::map<int, Failure> failures_;
 };
+
+}  // namespace quorrel

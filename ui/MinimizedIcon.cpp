@@ -1,9 +1,11 @@
-#include "MinimizedIcon.h"
+#include "ui/MinimizedIcon.h"
 
 #include <QIcon>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
+
+namespace quorrel {
 
 QPoint MinimizedIcon::Origin(const QSize& client, const QSize& icon) {
     return QPoint((client.width() - icon.width() + 1) / 2,
@@ -17,3 +19,5 @@ void MinimizedIcon::Paint(QWidget& window, const QIcon& icon) {
     const QSize iconSize(side, side);
     painter.drawPixmap(Origin(window.rect().size(), iconSize), icon.pixmap(iconSize));
 }
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "ResourceIdValues.h"
+#include "ui/ResourceIdValues.h"
+
+namespace quorrel {
 
 // Resource, control and command ids of the window, as the dialog templates give them; the
 // values are ResourceIdValues.h's, which the Windows resource compiler reads too.
@@ -25,3 +27,5 @@ inline constexpr int IDM_VIEW_TRACES = QUORREL_IDM_VIEW_TRACES;
 inline constexpr char kControlIdProperty[] = "controlId";
 
 }  // namespace ResourceIds
+
+}  // namespace quorrel

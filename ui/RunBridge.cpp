@@ -1,8 +1,10 @@
-#include "RunBridge.h"
+#include "ui/RunBridge.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+
+namespace quorrel {
 
 RunBridge::RunBridge(QObject& context) : context_(context), shared_(std::make_shared<Shared>()) {}
 
@@ -46,3 +48,5 @@ bool RunBridge::Abandoned() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->abandoned;
 }
+
+}  // namespace quorrel

@@ -8,6 +8,8 @@
 
 class QObject;
 
+namespace quorrel {
+
 // Carries a Convert run's calls from its worker thread to the user-interface thread and waits
 // for their answers: the open dialog, the save prompt, the abort question, the reader's
 // messages. Once abandoned (the window is going away under a run) nothing more is shown, and
@@ -46,3 +48,5 @@ std::optional<Result> RunBridge::Call(std::function<Result()> work) {
     if (!Run([answer, work = std::move(work)] { *answer = work(); })) return std::nullopt;
     return std::move(*answer);
 }
+
+}  // namespace quorrel

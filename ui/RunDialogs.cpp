@@ -1,11 +1,13 @@
-#include "RunDialogs.h"
+#include "ui/RunDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "LocalText.h"
-#include "ShownText.h"
+#include "core/ShownText.h"
+#include "ui/LocalText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -82,3 +84,5 @@ void RunDialogs::ShowWarning(std::string_view text, std::string_view caption) {
 int RunDialogs::ExecModal(QDialog& box) {
     return box.exec();
 }
+
+}  // namespace quorrel

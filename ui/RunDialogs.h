@@ -10,6 +10,8 @@ class QDialog;
 class QFileDialog;
 class QWidget;
 
+namespace quorrel {
+
 // The dialog boxes of one Convert run in the window: Qt's own file dialogs, owned by the window
 // and kept for the whole run, the abort question and the reader's messages. Made, used and
 // destroyed on the user-interface thread; ConvertRunner brings the run's questions here.
@@ -39,3 +41,5 @@ private:
     std::unique_ptr<QFileDialog> openDialog_;
     std::unique_ptr<QFileDialog> saveDialog_;
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "RunLogView.h"
+#include "ui/RunLogView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,8 +8,10 @@
 #include <QTextCursor>
 #include <QToolTip>
 
-#include "FailedLineHighlighter.h"
-#include "LocalText.h"
+#include "ui/FailedLineHighlighter.h"
+#include "ui/LocalText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -138,3 +140,5 @@ void RunLogView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     QPlainTextEdit::mouseDoubleClickEvent(event);
 }
+
+}  // namespace quorrel

@@ -7,8 +7,10 @@
 #include <map>
 #include <vector>
 
-#include "ConvertRunner.h"
-#include "FailureList.h"
+#include "ui/ConvertRunner.h"
+#include "ui/FailureList.h"
+
+namespace quorrel {
 
 class FailedLineHighlighter;
 
@@ -64,3 +66,5 @@ private:
     std::map<int, QString> loads_;  // the trace of each line of a load that succeeded
     FailedLineHighlighter* highlighter_;
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "WindowMenu.h"
+#include "ui/WindowMenu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -6,7 +6,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "ResourceIds.h"
+#include "ui/ResourceIds.h"
 
 #ifdef Q_OS_WIN
 // After ResourceIds.h: windows.h defines IDOK as a macro of the same value.
@@ -20,6 +20,8 @@
 
 #include <string>
 #endif
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -75,3 +77,5 @@ int WindowMenu::SystemCommand(const void*) {
     return 0;
 }
 #endif
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@ class QMenu;
 class QPoint;
 class QWidget;
 
+namespace quorrel {
+
 // The main window's own menu items, View Traces and About, in menu order: the window's context
 // menus end with them, and on Windows the real system menu carries them. A command id is a
 // multiple of 16 below 0xF000, as the system menu needs.
@@ -23,3 +25,5 @@ void AddToSystemMenu(QWidget& window);
 // menu, or 0.
 int SystemCommand(const void* message);
 }  // namespace WindowMenu
+
+}  // namespace quorrel

@@ -2,14 +2,15 @@
 #include <cstdio>
 #include <string_view>
 
-#include "CConverterApp.h"
-#include "CConverterDialog.h"
-#include "SaveFile.h"
+#include "core/SaveFile.h"
+#include "ui/CConverterApp.h"
+#include "ui/CConverterDialog.h"
 #ifdef QUORREL_WITH_VIEWER
-#include "ViewerEntry.h"
+#include "viewer/ViewerEntry.h"
 #endif
 
 int main(int argc, char** argv) {
+    using namespace quorrel;
     // The program reads no command line, Qt's own options included: the application sees only
     // the program's name.
     static char fallbackName[] = "quorrel";

@@ -1,8 +1,10 @@
-#include "ColumnReduction.h"
+#include "viewer/ColumnReduction.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+namespace quorrel {
 
 namespace ColumnReduction {
 
@@ -131,3 +133,5 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame) {
 }
 
 }  // namespace ColumnReduction
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <QPointF>
 #include <vector>
 
+namespace quorrel {
+
 // What a line series needs to draw a curve exactly as drawing every point would, pixel for
 // pixel, at a cost bound by the plot's width, and nothing beyond the plot.
 namespace ColumnReduction {
@@ -30,3 +32,5 @@ QList<QPointF> Reduce(const std::vector<QPointF>& points, const Frame& frame);
 QList<QPointF> Clip(const QList<QPointF>& points, const Frame& frame);
 
 }  // namespace ColumnReduction
+
+}  // namespace quorrel

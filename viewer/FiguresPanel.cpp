@@ -1,4 +1,4 @@
-#include "FiguresPanel.h"
+#include "viewer/FiguresPanel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,13 +20,15 @@
 #include <sstream>
 #include <string>
 
-#include "FiguresWriter.h"
-#include "FrequencyText.h"
-#include "NameElider.h"
-#include "PathBytes.h"
-#include "SaveFile.h"
-#include "TraceAnalysis.h"
-#include "VectorState.h"
+#include "analysis/FiguresWriter.h"
+#include "analysis/TraceAnalysis.h"
+#include "core/SaveFile.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/NameElider.h"
+#include "viewer/PathBytes.h"
+#include "viewer/VectorState.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -523,3 +525,5 @@ bool FiguresPanel::ExportFigures(const QString& path, QString* error) {
     }
     return true;
 }
+
+}  // namespace quorrel

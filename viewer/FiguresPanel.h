@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "TraceFigures.h"
-#include "TraceSet.h"
+#include "analysis/TraceFigures.h"
+#include "viewer/TraceSet.h"
 
 class QCheckBox;
 class QFormLayout;
@@ -17,6 +17,8 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 class QVBoxLayout;
+
+namespace quorrel {
 
 // Beside the chart: the band (From, To) and the carrier frequency shared by every trace, and for
 // each trace of the set its file, points, offset range, spot noise at each decade and its
@@ -119,3 +121,5 @@ private:
     std::vector<Entry> entries_;
     QString fieldError_;
 };
+
+}  // namespace quorrel

@@ -1,10 +1,12 @@
-#include "FrequencyText.h"
+#include "viewer/FrequencyText.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "FrequencyNotation.h"
+#include "analysis/FrequencyNotation.h"
+
+namespace quorrel {
 
 namespace FrequencyText {
 
@@ -98,3 +100,5 @@ QString Figure(double value, const QString& unit) {
 }
 
 }  // namespace FrequencyText
+
+}  // namespace quorrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+namespace quorrel {
+
 // Frequencies as people type and read them: plain or exponent numbers, or with the suffix k, M
 // or G ("12k", "1.875M", "1e6"), with or without the unit ("12 kHz"); labels in engineering form
 // ("10", "1k", "2.5M"); and the figures, all to four significant digits.
@@ -32,3 +34,5 @@ QString Significant(double value);
 QString Figure(double value, const QString& unit);
 
 }  // namespace FrequencyText
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "LegendNames.h"
+#include "viewer/LegendNames.h"
 
 #include <QAbstractSeries>
 #include <QChart>
@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QToolTip>
 
-#include "NameElider.h"
+#include "viewer/NameElider.h"
+
+namespace quorrel {
 
 LegendNames::LegendNames(QChart* chart, QGraphicsView* view)
     : QObject(view), chart_(chart), view_(view), viewport_(view->viewport()) {
@@ -62,3 +64,5 @@ bool LegendNames::eventFilter(QObject* watched, QEvent* event) {
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace quorrel

@@ -6,6 +6,8 @@ class QChart;
 class QGraphicsView;
 class QWidget;
 
+namespace quorrel {
+
 // The names in a chart's legend, each elided in the middle to its share of the legend's width
 // (the end, where the names of runs differ, stays), and whole in a tooltip over the entry. Each
 // series keeps its whole name; only the legend's labels are shortened. They are fitted again
@@ -27,3 +29,5 @@ private:
     QGraphicsView* view_;
     QWidget* viewport_;  // the view's, where the pointer asks for tooltips
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "NameElider.h"
+#include "viewer/NameElider.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -7,6 +7,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
+
+namespace quorrel {
 
 void NameElider::Show(QWidget* widget, const QString& name) {
     if (auto* elider = widget->findChild<NameElider*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -62,3 +64,5 @@ void NameElider::Fit() {
     }
     widget_->setToolTip(name_);
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace quorrel {
+
 // Shows a name in a label or a button in the room the layout gives it: elided in the middle when
 // it does not fit (the end, where the names of runs differ, stays), whole in its tooltip. The
 // widget no longer asks for the width of the whole name, so a long one cannot widen its panel.
@@ -28,3 +30,5 @@ private:
     QWidget* widget_;
     QString name_;
 };
+
+}  // namespace quorrel

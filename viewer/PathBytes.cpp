@@ -1,6 +1,8 @@
-#include "PathBytes.h"
+#include "viewer/PathBytes.h"
 
-#include "ShownText.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -54,3 +56,5 @@ std::string PathBytes::Bytes(const QString& path) {
 QString PathBytes::Shown(const QString& path) {
     return QString::fromStdString(ShownText::Of(Bytes(path)));
 }
+
+}  // namespace quorrel

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorrel {
+
 // A file's path exactly as the system names it, carried in a QString. The bytes of valid UTF-8
 // become their characters; every other byte B becomes the lone surrogate U+DC00 + B, which no
 // name decoded from UTF-8 can hold, so that the way back gives the very same bytes. Such a
@@ -17,3 +19,5 @@ std::string Bytes(const QString& path);
 // every byte that is not UTF-8 as "\xNN".
 QString Shown(const QString& path);
 }  // namespace PathBytes
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "PlotExport.h"
+#include "viewer/PlotExport.h"
 
 #include <QAbstractAxis>
 #include <QBuffer>
@@ -21,9 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "PathBytes.h"
-#include "SaveFile.h"
-#include "ViewerTitle.h"
+#include "core/SaveFile.h"
+#include "viewer/PathBytes.h"
+#include "viewer/ViewerTitle.h"
+
+namespace quorrel {
 
 namespace PlotExport {
 
@@ -212,3 +214,5 @@ bool Write(QChart& chart, const QString& path, const Options& options, QString* 
 }
 
 }  // namespace PlotExport
+
+}  // namespace quorrel

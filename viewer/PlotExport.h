@@ -7,6 +7,8 @@
 
 class QChart;
 
+namespace quorrel {
+
 // Writes what a chart shows to a file: PNG, SVG or PDF by the name's extension, in any case. The
 // file is replaced only once it is whole. False with a reason in `error` when it cannot be
 // written.
@@ -43,3 +45,5 @@ std::optional<QPageSize::PageSizeId> PageNamed(const QString& name);
 QString Filters();
 
 }  // namespace PlotExport
+
+}  // namespace quorrel

@@ -1,11 +1,13 @@
-#include "RecentFiles.h"
+#include "viewer/RecentFiles.h"
 
 #include <QSettings>
 #include <QVariant>
 #include <string>
 
-#include "PathBytes.h"
-#include "Workspace.h"
+#include "viewer/PathBytes.h"
+#include "viewer/Workspace.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -50,3 +52,5 @@ void RecentFiles::Clear() {
     QSettings settings(QStringLiteral("Quorrel"), QStringLiteral("quorrel-view"));
     settings.remove(kRecentKey);
 }
+
+}  // namespace quorrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace quorrel {
+
 // The traces and workspaces opened last, newest first, kept in the viewer's settings as their
 // paths' bytes (PathBytes) so that any name comes back as it was.
 namespace RecentFiles {
@@ -14,3 +16,5 @@ void Add(const QString& path);
 QStringList List();
 void Clear();
 }  // namespace RecentFiles
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "ReportActions.h"
+#include "viewer/ReportActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,16 +26,18 @@
 #include <iterator>
 #include <string>
 
-#include "FiguresPanel.h"
-#include "FrequencyText.h"
-#include "PathBytes.h"
-#include "RecentFiles.h"
-#include "SaveFile.h"
-#include "TraceChartView.h"
-#include "TraceSet.h"
-#include "Utf8Path.h"
-#include "ViewerTitle.h"
-#include "Workspace.h"
+#include "core/SaveFile.h"
+#include "core/Utf8Path.h"
+#include "viewer/FiguresPanel.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/PathBytes.h"
+#include "viewer/RecentFiles.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+#include "viewer/ViewerTitle.h"
+#include "viewer/Workspace.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -532,3 +534,5 @@ void ReportActions::SaveWorkspaceDialog() {
         Report(QStringLiteral("Could not write %1: %2").arg(Shown(path), error), true);
     }
 }
+
+}  // namespace quorrel

@@ -6,11 +6,14 @@
 #include <QStringList>
 #include <functional>
 
-class FiguresPanel;
 class QMainWindow;
 class QMenu;
 class QPainter;
 class QPrinter;
+
+namespace quorrel {
+
+class FiguresPanel;
 class TraceChartView;
 class TraceSet;
 
@@ -85,3 +88,5 @@ private:
     QStringList missing_;
     bool openingWorkspace_ = false;
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "TraceChartView.h"
+#include "viewer/TraceChartView.h"
 
 #include <QCategoryAxis>
 #include <QFontMetricsF>
@@ -24,11 +24,13 @@
 #include <cmath>
 #include <functional>
 
-#include "ColumnReduction.h"
-#include "FrequencyText.h"
-#include "NameElider.h"
-#include "TraceFigures.h"
-#include "VectorState.h"
+#include "analysis/TraceFigures.h"
+#include "viewer/ColumnReduction.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/NameElider.h"
+#include "viewer/VectorState.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -1151,3 +1153,5 @@ void TraceChartView::leaveEvent(QEvent* event) {
     HideCrosshair();
     QChartView::leaveEvent(event);
 }
+
+}  // namespace quorrel

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "ColumnReduction.h"
-#include "PlotExport.h"
-#include "TracePoint.h"
-#include "TraceSet.h"
+#include "core/TracePoint.h"
+#include "viewer/ColumnReduction.h"
+#include "viewer/PlotExport.h"
+#include "viewer/TraceSet.h"
 
 class QCategoryAxis;
 class QGraphicsEllipseItem;
@@ -22,6 +22,8 @@ class QRubberBand;
 class QScatterSeries;
 class QXYSeries;
 class QValueAxis;
+
+namespace quorrel {
 
 // The standard phase-noise plot: offset on a log10 axis (a line at every decade, lighter ones
 // between, labels in engineering form), level in dBc/Hz on a linear axis, one coloured series
@@ -204,3 +206,5 @@ private:
     Qt::MouseButton panButton_ = Qt::NoButton;  // the button of a pan under way
     QPointF panLast_;
 };
+
+}  // namespace quorrel

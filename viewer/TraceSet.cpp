@@ -1,4 +1,4 @@
-#include "TraceSet.h"
+#include "viewer/TraceSet.h"
 
 #include <QFileInfo>
 #include <QRgb>
@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 
-#include "CarrierNormalisation.h"
-#include "FrequencyText.h"
-#include "PathBytes.h"
-#include "VectorState.h"
+#include "analysis/CarrierNormalisation.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/PathBytes.h"
+#include "viewer/VectorState.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -381,3 +383,5 @@ std::optional<TraceSet::Marker> TraceSet::Peak(double fromHz, double toHz,
     }
     return best;
 }
+
+}  // namespace quorrel

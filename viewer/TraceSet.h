@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "LimitMask.h"
-#include "TraceFigures.h"
-#include "TracePoint.h"
+#include "analysis/LimitMask.h"
+#include "analysis/TraceFigures.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // The traces the viewer shows, each held once: its points, its path, its colour, whether it is
 // shown, and its figures for the band and carrier asked. What does not change while a trace is
@@ -167,3 +169,5 @@ private:
     std::vector<Marker> markers_;
     std::optional<FigureRequest> request_ = FigureRequest{};  // the whole of each trace
 };
+
+}  // namespace quorrel

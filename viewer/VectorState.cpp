@@ -1,7 +1,9 @@
-#include "VectorState.h"
+#include "viewer/VectorState.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+
+namespace quorrel {
 
 namespace {
 
@@ -15,6 +17,15 @@ void VectorState::ClearUpper() {
     static const bool hasAvx = __builtin_cpu_supports("avx");
     if (hasAvx) ZeroUpper();
 }
+
+}  // namespace quorrel
+
 #else
+
+namespace quorrel {
+
 void VectorState::ClearUpper() {}
+
+}  // namespace quorrel
+
 #endif

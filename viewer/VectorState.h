@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quorrel {
+
 // Some libraries that a Qt program loads, and its event processing, return with the upper
 // halves of the AVX registers in use. Until they are cleared, the SSE instructions of code
 // compiled for plain x86-64 pay a transition penalty on many processors: a loop that calls exp,
@@ -11,3 +13,5 @@ namespace VectorState {
 void ClearUpper();
 
 }  // namespace VectorState
+
+}  // namespace quorrel

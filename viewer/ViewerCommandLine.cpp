@@ -1,9 +1,11 @@
-#include "ViewerCommandLine.h"
+#include "viewer/ViewerCommandLine.h"
 
 #include <QRegularExpression>
 
-#include "FrequencyText.h"
-#include "PlotExport.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/PlotExport.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -210,3 +212,5 @@ ViewerCommandLine ViewerCommandLine::Parse(const QStringList& arguments) {
         return fail(QStringLiteral("--title goes with --export"));
     return line;
 }
+
+}  // namespace quorrel

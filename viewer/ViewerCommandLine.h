@@ -5,7 +5,9 @@
 #include <QStringList>
 #include <vector>
 
-#include "PlotExport.h"
+#include "viewer/PlotExport.h"
+
+namespace quorrel {
 
 // The arguments of quorrel-view, read before Qt starts; Qt's own options (-platform, -style and
 // the like) are passed over and left to Qt:
@@ -35,3 +37,5 @@ public:
     QStringList traces;
     QString workspace;  // a TRACE argument ending in .json: a workspace to open first
 };
+
+}  // namespace quorrel

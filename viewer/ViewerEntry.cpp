@@ -1,8 +1,10 @@
-#include "ViewerEntry.h"
+#include "viewer/ViewerEntry.h"
 
 #include <QPointer>
 
-#include "ViewerWindow.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces) {
     static QPointer<ViewerWindow> viewer;
@@ -18,3 +20,5 @@ ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces) {
     if (!traces.isEmpty()) viewer->OpenFiles(traces);
     return viewer;
 }
+
+}  // namespace quorrel

@@ -3,6 +3,9 @@
 #include <QStringList>
 
 class QWidget;
+
+namespace quorrel {
+
 class ViewerWindow;
 
 // The way into the viewer from another window: shows the one viewer window, made on first use
@@ -10,3 +13,5 @@ class ViewerWindow;
 // stay as they are, not drawn twice). The window belongs to
 // `parent` (it goes when the parent goes) but stands on its own on the desktop.
 ViewerWindow* ShowViewer(QWidget* parent, const QStringList& traces = {});
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "ViewerWindow.h"
+#include "viewer/ViewerWindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -28,20 +28,22 @@
 #include <string>
 #include <string_view>
 
-#include "FiguresPanel.h"
-#include "FolderListings.h"
-#include "FrequencyText.h"
-#include "LegendNames.h"
-#include "NameElider.h"
-#include "PathBytes.h"
-#include "PlotExport.h"
-#include "QuietLoad.h"
-#include "QuorrelIcon.h"
-#include "ReportActions.h"
-#include "TraceChartView.h"
-#include "TraceName.h"
-#include "TraceSet.h"
-#include "ViewerTitle.h"
+#include "core/FolderListings.h"
+#include "core/QuietLoad.h"
+#include "core/TraceName.h"
+#include "icons/QuorrelIcon.h"
+#include "viewer/FiguresPanel.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/LegendNames.h"
+#include "viewer/NameElider.h"
+#include "viewer/PathBytes.h"
+#include "viewer/PlotExport.h"
+#include "viewer/ReportActions.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+#include "viewer/ViewerTitle.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -728,3 +730,5 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     OpenFiles(traces);
 }
+
+}  // namespace quorrel

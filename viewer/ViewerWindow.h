@@ -4,14 +4,17 @@
 #include <QStringList>
 #include <vector>
 
-#include "PlotExport.h"
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+#include "viewer/PlotExport.h"
 
-class FiguresPanel;
-class LegendNames;
 class QAction;
 class QMenu;
 class QSplitter;
+
+namespace quorrel {
+
+class FiguresPanel;
+class LegendNames;
 class ReportActions;
 class TraceChartView;
 class TraceSet;
@@ -101,3 +104,5 @@ private:
     QStringList lastFailures_;
     bool messagesShown_ = true;
 };
+
+}  // namespace quorrel

@@ -1,11 +1,13 @@
-#include "Workspace.h"
+#include "viewer/Workspace.h"
 
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "ShownText.h"
-#include "Utf8Path.h"
+#include "core/ShownText.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -325,3 +327,5 @@ bool Workspace::FromJson(std::string_view text, const std::string& workspacePath
     into = std::move(workspace);
     return true;
 }
+
+}  // namespace quorrel

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorrel {
+
 // What the viewer shows, as a small JSON file that reopens it: the traces, the band and carrier
 // as typed, the plot's view, and the settings of the analysis that later reads them. Paths are
 // the system's own bytes (UTF-8 where they are valid); a trace under the workspace's folder is
@@ -75,3 +77,5 @@ public:
     // The folder of `file` (absolute: the working folder's for a bare name).
     static std::string FolderOf(const std::string& file);
 };
+
+}  // namespace quorrel

@@ -8,15 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "FiguresPanel.h"
-#include "PathBytes.h"
-#include "ReportActions.h"
-#include "SaveFile.h"
-#include "ShownText.h"
-#include "TraceChartView.h"
-#include "TraceSet.h"
-#include "ViewerCommandLine.h"
-#include "ViewerWindow.h"
+#include "core/SaveFile.h"
+#include "core/ShownText.h"
+#include "viewer/FiguresPanel.h"
+#include "viewer/PathBytes.h"
+#include "viewer/ReportActions.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+#include "viewer/ViewerCommandLine.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -55,7 +57,10 @@ bool DisplayNamed(const QStringList& arguments) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 int main(int argc, char** argv) {
+    using namespace quorrel;
     // The command line is read before any window object exists, so that --help and usage errors
     // need no display; paths keep the bytes they were given as.
     QStringList arguments;

@@ -1,6 +1,8 @@
-#include "CAboutBox.h"
+#include "win32/CAboutBox.h"
 
-#include "ResourceIdValues.h"
+#include "ui/ResourceIdValues.h"
+
+namespace quorrel {
 
 INT_PTR CAboutBox::DoModal(HWND owner) {
     return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUORREL_IDD_ABOUT), owner,
@@ -21,3 +23,5 @@ INT_PTR CALLBACK CAboutBox::Proc(HWND window, UINT message, WPARAM wParam, LPARA
             return FALSE;
     }
 }
+
+}  // namespace quorrel

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+namespace quorrel {
+
 // The About box: dialog template 100, closed by OK or Escape. Made anew each time it is shown.
 class CAboutBox {
 public:
@@ -11,3 +13,5 @@ public:
 private:
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+}  // namespace quorrel

@@ -1,6 +1,8 @@
-#include "CConverterApp.h"
+#include "win32/CConverterApp.h"
 
-#include "CConverterDialog.h"
+#include "win32/CConverterDialog.h"
+
+namespace quorrel {
 
 bool CConverterApp::InitInstance() {
     CConverterDialog dialog;
@@ -8,3 +10,5 @@ bool CConverterApp::InitInstance() {
     dialog.DoModal();
     return false;
 }
+
+}  // namespace quorrel

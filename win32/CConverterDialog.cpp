@@ -1,17 +1,19 @@
-#include "CConverterDialog.h"
+#include "win32/CConverterDialog.h"
 
 #include <windowsx.h>
 
 #include <cstring>
 #include <utility>
 
-#include "CAboutBox.h"
-#include "ConvertSelectedFiles.h"
-#include "JobCount.h"
-#include "ResourceIdValues.h"
-#include "RunDialogs.h"
-#include "WideText.h"
-#include "Win32RunHost.h"
+#include "convert/ConvertSelectedFiles.h"
+#include "convert/JobCount.h"
+#include "ui/ResourceIdValues.h"
+#include "win32/CAboutBox.h"
+#include "win32/RunDialogs.h"
+#include "win32/WideText.h"
+#include "win32/Win32RunHost.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -164,7 +166,7 @@ void CConverterDialog::ConvertSelectedFiles() {
         // With automatic naming, traces are loaded and formatted ahead on every core.
         ConvertOptions options;
         options.jobs = JobCount::Default();
-        ::ConvertSelectedFiles(*host, *host, options);
+        quorrel::ConvertSelectedFiles(*host, *host, options);
         PostMessageW(window, kRunEnded, 0, 0);
     });
 }
@@ -281,3 +283,5 @@ void CConverterDialog::ShowLogMenu(HWND log, LPARAM at) {
             break;
     }
 }
+
+}  // namespace quorrel

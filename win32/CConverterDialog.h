@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "CTraceData.h"
+#include "core/CTraceData.h"
+
+namespace quorrel {
 
 class RunDialogs;
 class Win32RunHost;
@@ -99,3 +101,5 @@ private:
     std::vector<std::string> failures_;
     WNDPROC logProc_ = nullptr;
 };
+
+}  // namespace quorrel

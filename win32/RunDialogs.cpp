@@ -1,8 +1,10 @@
-#include "RunDialogs.h"
+#include "win32/RunDialogs.h"
 
 #include <commdlg.h>
 
-#include "WideText.h"
+#include "win32/WideText.h"
+
+namespace quorrel {
 
 // A filter is pairs of a description and its pattern, each ended by a null character, and the
 // list by a second one. A pattern takes no spaces around it: the dialog would then list no file.
@@ -76,3 +78,5 @@ std::vector<std::string> RunDialogs::SelectedPaths(const wchar_t* buffer) {
     }
     return paths;
 }
+
+}  // namespace quorrel

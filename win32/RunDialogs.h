@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorrel {
+
 // The dialog boxes of one Convert run, shown on the window's thread: the open dialog (several
 // trace files), the save prompt, the abort question and the reader's messages. One object serves
 // one run; its save prompt keeps the name it was given from one prompt to the next.
@@ -41,3 +43,5 @@ public:
 private:
     std::vector<wchar_t> saveName_;
 };
+
+}  // namespace quorrel

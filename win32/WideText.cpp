@@ -1,6 +1,8 @@
-#include "WideText.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
+
+namespace quorrel {
 
 namespace WideText {
 
@@ -24,3 +26,5 @@ std::string ToUtf8(std::wstring_view wide) {
 }
 
 }  // namespace WideText
+
+}  // namespace quorrel

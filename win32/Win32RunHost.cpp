@@ -1,8 +1,10 @@
-#include "Win32RunHost.h"
+#include "win32/Win32RunHost.h"
 
-#include "CConverterDialog.h"
-#include "FailureLine.h"
-#include "WideText.h"
+#include "convert/FailureLine.h"
+#include "win32/CConverterDialog.h"
+#include "win32/WideText.h"
+
+namespace quorrel {
 
 Win32RunHost::Win32RunHost(CConverterDialog& dialog, std::unique_ptr<RunDialogs> dialogs)
     : dialog_(dialog), dialogs_(std::move(dialogs)) {}
@@ -55,3 +57,5 @@ void Win32RunHost::Warning(std::string_view text, std::string_view caption) {
 }
 
 void Win32RunHost::RunEnded(const ConvertSummary&) {}
+
+}  // namespace quorrel

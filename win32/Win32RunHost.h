@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "RunDialogs.h"
-#include "RunObserver.h"
-#include "RunQuestions.h"
+#include "convert/RunObserver.h"
+#include "convert/RunQuestions.h"
+#include "win32/RunDialogs.h"
+
+namespace quorrel {
 
 class CConverterDialog;
 
@@ -42,3 +44,5 @@ protected:
 private:
     std::unique_ptr<RunDialogs> dialogs_;
 };
+
+}  // namespace quorrel

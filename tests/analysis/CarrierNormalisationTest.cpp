@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "CarrierNormalisation.h"
+#include "analysis/CarrierNormalisation.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -89,3 +91,5 @@ TEST(CarrierNormalisationTest, AFigureTakenBeyondADoublesRangeIsNamedNotInfinite
     EXPECT_EQ(report.bands[0].error,
               "too large for a double: phase (deg), phase (rad), residual FM (Hz)");
 }
+
+}  // namespace quorrel

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "FiguresWriter.h"
+#include "analysis/FiguresWriter.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -62,3 +64,5 @@ TEST(FiguresWriterStreamTest, AStreamThatRefusesIsReportedAtTheFinish) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "LimitMask.h"
-#include "TempDir.h"
-#include "Utf8Path.h"
+#include "analysis/LimitMask.h"
+#include "core/Utf8Path.h"
+#include "tests/support/TempDir.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -269,3 +271,5 @@ TEST(LimitMaskTest, VerdictAgreesWithTheDefinitionOnRandomTraces) {
         EXPECT_EQ(got.worstOffsetHz, want.worstOffsetHz);
     }
 }
+
+}  // namespace quorrel

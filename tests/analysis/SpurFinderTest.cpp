@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "SpurFinder.h"
+#include "analysis/SpurFinder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -256,3 +258,5 @@ TEST(SpurFinderTest, MendingReplacesOnlyTheRunsLevelsByTheLogLogLine) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "CarrierNormalisation.h"
-#include "LimitMask.h"
-#include "TraceAnalysis.h"
+#include "analysis/CarrierNormalisation.h"
+#include "analysis/LimitMask.h"
+#include "analysis/TraceAnalysis.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -162,3 +164,5 @@ TEST(TraceAnalysisTest, ATraceWithoutFiguresHasNoSpursAndNoVerdict) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TraceFigures.h"
+#include "analysis/TraceFigures.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -530,3 +532,5 @@ TEST(TraceFiguresTest, EachBandAskedForIsReportedInOrder) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

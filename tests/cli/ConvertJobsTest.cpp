@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "CsvText.h"
-#include "ProgramRun.h"
-#include "Sanitizers.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
+#include "core/CsvText.h"
+#include "core/Utf8Path.h"
+#include "tests/cli/ProgramRun.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -32,6 +32,8 @@
 
 extern char** environ;
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -298,3 +300,5 @@ TEST(ConvertJobsTest, AnAddressSpaceThatOneThreadDoesWithIsEnoughForSeveral) {
 #endif
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,9 +1,9 @@
-#include "ProgramRun.h"
+#include "tests/cli/ProgramRun.h"
 
 #include <cstdlib>
 
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -12,8 +12,10 @@
 
 #include <csignal>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -132,3 +134,5 @@ ProgramRun::Finished ProgramRun::Spawn(const std::string& program,
     return {status, ReadFile(outPath), start.oneStream ? "" : ReadFile(errPath)};
 }
 #endif
+
+}  // namespace quorrel

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #endif
 
+namespace quorrel {
+
 // Runs one of our programs through the shell and collects what it printed.
 namespace ProgramRun {
 struct Result {
@@ -47,3 +49,5 @@ Finished Spawn(const std::string& program, const std::vector<std::string>& args,
                const Start& start);
 #endif
 }  // namespace ProgramRun
+
+}  // namespace quorrel

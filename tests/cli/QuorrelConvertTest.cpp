@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "CsvText.h"
-#include "ProgramRun.h"
-#include "Sanitizers.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
+#include "core/CsvText.h"
+#include "core/Utf8Path.h"
+#include "tests/cli/ProgramRun.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -26,6 +26,8 @@
 #include <csignal>
 #include <cstdio>
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -447,3 +449,5 @@ TEST_F(QuorrelConvertTest, RunningOutOfMemoryFailsFilesAndTheRunEndsWithItsSumma
 }
 
 }  // namespace
+
+}  // namespace quorrel

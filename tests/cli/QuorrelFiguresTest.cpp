@@ -21,14 +21,16 @@
 #include <sys/wait.h>
 #endif
 
-#include "CarrierNormalisation.h"
-#include "FiguresWriter.h"
-#include "LimitMask.h"
-#include "ProgramRun.h"
-#include "SpurFinder.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceFigures.h"
+#include "analysis/CarrierNormalisation.h"
+#include "analysis/FiguresWriter.h"
+#include "analysis/LimitMask.h"
+#include "analysis/SpurFinder.h"
+#include "analysis/TraceFigures.h"
+#include "tests/cli/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -708,3 +710,5 @@ TEST_F(QuorrelFiguresTest, JsonNamesAFileThatIsNotUtf8) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ProgramRun.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
+#include "tests/cli/ProgramRun.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -146,3 +148,5 @@ TEST(TraceSelectionTest, FolderEntriesThatAreNoRegularFilesFailWithTheirReasons)
 #endif
 
 }  // namespace
+
+}  // namespace quorrel

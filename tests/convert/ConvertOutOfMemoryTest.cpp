@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "ConvertSelectedFiles.h"
-#include "CsvText.h"
-#include "ScriptedHost.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
+#include "convert/ConvertSelectedFiles.h"
+#include "core/CsvText.h"
+#include "core/Utf8Path.h"
+#include "tests/convert/ScriptedHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -34,17 +36,23 @@ void* AllocateOrThrow(std::size_t size) {
 
 }  // namespace
 
+}  // namespace quorrel
+
 // This test program's own allocation functions, so that a request can be made to fail.
 void* operator new(std::size_t size) {
+    using namespace quorrel;
     return AllocateOrThrow(size);
 }
 void* operator new[](std::size_t size) {
+    using namespace quorrel;
     return AllocateOrThrow(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    using namespace quorrel;
     return Allocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    using namespace quorrel;
     return Allocate(size);
 }
 void operator delete(void* p) noexcept {
@@ -65,6 +73,8 @@ void operator delete(void* p, const std::nothrow_t&) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+
+namespace quorrel {
 
 namespace {
 
@@ -163,3 +173,5 @@ TEST(ConvertOutOfMemoryTest, AFailedRequestAnywhereFailsOneFileAndTheRunEndsWith
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "ConvertSelectedFiles.h"
+#include "convert/ConvertSelectedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "CsvText.h"
-#include "ScriptedHost.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "WarningHook.h"
+#include "core/CsvText.h"
+#include "core/WarningHook.h"
+#include "tests/convert/ScriptedHost.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -492,3 +494,5 @@ TEST_F(ConvertSelectedFilesTest, ControlCharactersOfPathsShowEscapedInTheLog) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -2,8 +2,8 @@
 // the end of the work ahead. (Here rather than beside the core's other tests: threads leave heaps
 // of their own in a process, which the core's tests under an address-space limit must not meet.)
 
-#include "OrderedWork.h"
-#include "Sanitizers.h"
+#include "core/OrderedWork.h"
+#include "tests/support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace quorrel {
 
 namespace {
 
@@ -145,3 +147,5 @@ TEST(OrderedWorkTest, NoWorkerStartsWhereTheAddressSpaceHasNoRoom) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

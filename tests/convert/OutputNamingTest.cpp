@@ -1,8 +1,10 @@
-#include "OutputNaming.h"
+#include "convert/OutputNaming.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace quorrel {
 
 namespace {
 
@@ -51,3 +53,5 @@ TEST(OutputNamingTest, JoinPutsExactlyOneSlashBetween) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,8 +1,10 @@
-#include "RunLog.h"
+#include "convert/RunLog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace quorrel {
 
 namespace {
 
@@ -37,3 +39,5 @@ TEST(RunLogTest, ClosingTextsNeverTakeTheSummarysRoom) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

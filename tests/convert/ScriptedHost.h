@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "CTraceData.h"
-#include "RunObserver.h"
-#include "RunQuestions.h"
-#include "ShownText.h"
+#include "convert/RunObserver.h"
+#include "convert/RunQuestions.h"
+#include "core/CTraceData.h"
+#include "core/ShownText.h"
+
+namespace quorrel {
 
 // A host for Convert runs in tests: answers every question from a script and records, in order,
 // every question asked and every event, with the whole log as it stood after each text appended.
@@ -129,3 +131,5 @@ private:
 
     std::string log;
 };
+
+}  // namespace quorrel

@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "CTraceData.h"
-#include "FileLookup.h"
-#include "FolderListings.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "core/CTraceData.h"
+#include "core/FileLookup.h"
+#include "core/FolderListings.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -116,3 +118,5 @@ TEST(FileLookupTest, ARunsListingsSeeItsOwnSavesAndEntriesGoneSince) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "FixedFormat.h"
+#include "core/FixedFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "CsvText.h"
-#include "TracePoint.h"
+#include "core/CsvText.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -231,3 +233,5 @@ TEST(CsvText, ManyLinesMatchPrintfLineByLine) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

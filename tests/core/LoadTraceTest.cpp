@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "BlockBuffer.h"
-#include "CTraceData.h"
-#include "QuietLoad.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
-#include "WarningHook.h"
+#include "core/BlockBuffer.h"
+#include "core/CTraceData.h"
+#include "core/QuietLoad.h"
+#include "core/Utf8Path.h"
+#include "core/WarningHook.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <sys/socket.h>
@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+namespace quorrel {
 
 // Points compare by their bit patterns, so NaN payloads and -0.0 count.
 static bool operator==(const TracePoint& a, const TracePoint& b) {
@@ -611,3 +613,5 @@ TEST_F(LoadTraceTest, FileThatMayNotBeReadGivesTheSystemsText) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "CTraceData.h"
-#include "CsvText.h"
-#include "Sanitizers.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
-#include "WarningHook.h"
+#include "core/CTraceData.h"
+#include "core/CsvText.h"
+#include "core/Utf8Path.h"
+#include "core/WarningHook.h"
+#include "tests/support/Sanitizers.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifndef _WIN32
 #include <signal.h>
@@ -29,6 +29,8 @@
 #include <cstring>
 #include <thread>
 #endif
+
+namespace quorrel {
 
 namespace {
 
@@ -494,3 +496,5 @@ TEST_F(SaveCsvTest, SaveKilledMidWriteLeavesNoFileBehind) {
 #endif
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "SaveFile.h"
+#include "core/SaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -25,6 +25,8 @@
 #include <set>
 #include <thread>
 #endif
+
+namespace quorrel {
 
 namespace {
 
@@ -459,3 +461,5 @@ TEST(SaveFileTest, FirstSaveIntoAFolderRemovesOldLeftovers) {
 #endif  // __linux__
 
 }  // namespace
+
+}  // namespace quorrel

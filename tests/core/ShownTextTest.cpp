@@ -1,9 +1,11 @@
-#include "ShownText.h"
+#include "core/ShownText.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+
+namespace quorrel {
 
 namespace {
 
@@ -79,3 +81,5 @@ TEST(ShownTextTest, Utf8StandsAsItIsAndEverythingElseIsEscapedBytewise) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

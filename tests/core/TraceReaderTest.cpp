@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "ByteReader.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceFile.h"
-#include "TraceName.h"
-#include "TraceReader.h"
+#include "core/ByteReader.h"
+#include "core/TraceFile.h"
+#include "core/TraceName.h"
+#include "core/TraceReader.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -106,3 +108,5 @@ TEST(TraceNameTest, ATraceNameEndsInLptInAnyCase) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

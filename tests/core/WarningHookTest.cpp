@@ -1,4 +1,4 @@
-#include "WarningHook.h"
+#include "core/WarningHook.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "CTraceData.h"
+#include "core/CTraceData.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -52,3 +54,5 @@ TEST(WarningHook, HandlersBelongToTheThreadThatInstalledThem) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

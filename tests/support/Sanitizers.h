@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quorrel {
+
 // Whether this build runs under a sanitizer whose allocator reserves more address space than a
 // test's limit allows, and ends the process on a request it cannot serve.
 #if defined(__SANITIZE_ADDRESS__)
@@ -17,3 +19,5 @@ inline constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
 #else
 inline constexpr bool kThreadSanitizer = false;
 #endif
+
+}  // namespace quorrel

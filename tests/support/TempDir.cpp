@@ -1,9 +1,11 @@
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <random>
 #include <stdexcept>
 
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace fs = std::filesystem;
 
@@ -32,3 +34,5 @@ TempDir::~TempDir() {
 std::string TempDir::operator/(const std::string& name) const {
     return Utf8Path::FromPath(path_ / Utf8Path::ToPath(name));
 }
+
+}  // namespace quorrel

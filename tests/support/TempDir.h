@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+namespace quorrel {
+
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes. Its name holds letters of three scripts (µ, Cyrillic, CJK).
 class TempDir {
@@ -19,3 +21,5 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "TraceBuilder.h"
+#include "tests/support/TraceBuilder.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,7 +7,9 @@
 #include <random>
 #include <stdexcept>
 
-#include "Utf8Path.h"
+#include "core/Utf8Path.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -153,3 +155,5 @@ std::string Upper(std::string text) {
     }
     return text;
 }
+
+}  // namespace quorrel

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "TracePoint.h"
+#include "core/TracePoint.h"
+
+namespace quorrel {
 
 // Writes binary trace files in code. Every word of the file header and of each block header can
 // be set; the defaults make a valid trace. Words are written big-endian.
@@ -77,3 +79,5 @@ void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes
 std::string ReadFile(const std::string& path);
 // `text` with the letters a-z turned into A-Z, as the reader turns a path.
 std::string Upper(std::string text);
+
+}  // namespace quorrel

@@ -9,10 +9,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "CAboutBox.h"
-#include "DialogUnits.h"
-#include "ModalDriver.h"
-#include "TestDialog.h"
+#include "tests/ui/ModalDriver.h"
+#include "tests/ui/TestDialog.h"
+#include "ui/CAboutBox.h"
+#include "ui/DialogUnits.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -197,3 +199,5 @@ TEST(WindowMenu, ViewTracesAsksForTheViewer) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

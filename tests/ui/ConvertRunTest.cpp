@@ -24,11 +24,13 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "CTraceData.h"
-#include "ModalDriver.h"
-#include "TempDir.h"
-#include "TestDialog.h"
-#include "TraceBuilder.h"
+#include "core/CTraceData.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "tests/ui/ModalDriver.h"
+#include "tests/ui/TestDialog.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 namespace fs = std::filesystem;
@@ -707,3 +709,5 @@ TEST_F(ConvertRunTest, WindowGoingAwayEndsItsRunWithoutAsking) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

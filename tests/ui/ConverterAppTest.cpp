@@ -4,10 +4,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "CConverterApp.h"
-#include "CConverterDialog.h"
-#include "ModalDriver.h"
-#include "ResourceIds.h"
+#include "tests/ui/ModalDriver.h"
+#include "ui/CConverterApp.h"
+#include "ui/CConverterDialog.h"
+#include "ui/ResourceIds.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -50,3 +52,5 @@ TEST(ConverterApp, ProgramIgnoresItsCommandLine) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -9,9 +9,11 @@
 #include <QStyle>
 #include <QTest>
 
-#include "DialogUnits.h"
-#include "MinimizedIcon.h"
-#include "TestDialog.h"
+#include "tests/ui/TestDialog.h"
+#include "ui/DialogUnits.h"
+#include "ui/MinimizedIcon.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -289,3 +291,5 @@ TEST(MinimizedIcon, MinimisedDialogPaintsTheIconCentred) {
     }
     EXPECT_EQ(painted, expected);
 }
+
+}  // namespace quorrel

@@ -1,4 +1,4 @@
-#include "ModalDriver.h"
+#include "tests/ui/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+
+namespace quorrel {
 
 namespace {
 constexpr int kPollMs = 10;
@@ -117,3 +119,5 @@ void ModalDriver::Poll() {
         }
     }
 }
+
+}  // namespace quorrel

@@ -10,6 +10,8 @@
 
 class QFileDialog;
 
+namespace quorrel {
+
 // Plays the user at the modal dialogs and pop-up menus that code under test opens: each step
 // waits for the active pop-up or modal widget that it expects and acts on it, as a user would.
 // Steps run in order; a widget that no step expects within the time limit is closed and
@@ -53,3 +55,5 @@ private:
     int timeoutMs_;
     QStringList problems_;
 };
+
+}  // namespace quorrel

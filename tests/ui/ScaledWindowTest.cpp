@@ -6,8 +6,10 @@
 #include <QStyle>
 #include <QTest>
 
-#include "CAboutBox.h"
-#include "TestDialog.h"
+#include "tests/ui/TestDialog.h"
+#include "ui/CAboutBox.h"
+
+namespace quorrel {
 
 using namespace ResourceIds;
 
@@ -84,3 +86,5 @@ TEST(ScaledWindowChild, AboutBoxIconIsTheImageDrawnForTheScale) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

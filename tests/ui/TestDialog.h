@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "CConverterDialog.h"
-#include "ResourceIds.h"
-#include "RunDialogs.h"
-#include "RunLogView.h"
+#include "ui/CConverterDialog.h"
+#include "ui/ResourceIds.h"
+#include "ui/RunDialogs.h"
+#include "ui/RunLogView.h"
+
+namespace quorrel {
 
 // Generous limits: CI runs the suites on a loaded two-core machine.
 constexpr int kRunTimeoutMs = 60000;
@@ -143,6 +145,8 @@ protected:
 inline QString Shown(const std::string& runLog) {
     return QString::fromStdString(runLog).remove(QLatin1Char('\r'));
 }
+
+}  // namespace quorrel
 
 // Readable QStrings in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "ColumnReduction.h"
-#include "TraceBuilder.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/ColumnReduction.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -130,3 +132,5 @@ TEST(ColumnReductionTest, ClipKeepsALineThatTurnsBackAsItIsWithinThePlot) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -5,7 +5,9 @@
 
 #include <optional>
 
-#include "FrequencyText.h"
+#include "viewer/FrequencyText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -64,3 +66,5 @@ TEST(FrequencyTextTest, FiguresHaveFourSignificantDigits) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -136,3 +138,5 @@ TEST_F(QuorrelViewTest, UsageErrorsWriteNothing) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

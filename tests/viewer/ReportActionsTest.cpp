@@ -1,7 +1,7 @@
 // What makes the viewer's results ready for a report: the clipboard, printing, Open Recent and
 // workspaces, on the offscreen platform.
 
-#include "ReportActions.h"
+#include "viewer/ReportActions.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,16 @@
 #include <string>
 #include <vector>
 
-#include "FiguresPanel.h"
-#include "PathBytes.h"
-#include "RecentFiles.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceChartView.h"
-#include "TraceSet.h"
-#include "ViewerWindow.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/FiguresPanel.h"
+#include "viewer/PathBytes.h"
+#include "viewer/RecentFiles.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -333,3 +335,5 @@ TEST_F(ReportActionsTest, BadWorkspaceFileIsRefusedAndTheWindowKeepsWhatItShows)
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "TraceBuilder.h"
-#include "TraceChartView.h"
-#include "TraceFigures.h"
-#include "TraceSet.h"
+#include "analysis/TraceFigures.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -380,3 +382,5 @@ TEST_F(TraceChartViewTest, NarrowPlotsShowFewerOffsetLabelsNeverCutOnes) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

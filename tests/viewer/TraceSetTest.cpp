@@ -2,7 +2,7 @@
 // with a reference, smoothed for the eye and read with markers, checked against hand-worked
 // traces.
 
-#include "TraceSet.h"
+#include "viewer/TraceSet.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "CarrierNormalisation.h"
+#include "analysis/CarrierNormalisation.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -167,3 +169,5 @@ TEST(TraceSetTest, MarkersReadTheShownLevelsAndFollowTheirTraces) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

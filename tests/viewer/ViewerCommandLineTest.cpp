@@ -1,7 +1,7 @@
 // quorrel-view's command line: read before any window object exists, paths kept as the bytes
 // they were given as, and every line on standard error escaped as the other programs escape.
 
-#include "ViewerCommandLine.h"
+#include "viewer/ViewerCommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "PathBytes.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/PathBytes.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+namespace quorrel {
 
 namespace {
 
@@ -219,3 +221,5 @@ TEST(ViewerCommandLineTest, ExportTakesPathsAsBytesAndEscapesWhatItPrints) {
 #endif
 
 }  // namespace
+
+}  // namespace quorrel

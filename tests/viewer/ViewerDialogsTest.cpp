@@ -16,11 +16,13 @@
 #include <QStatusBar>
 #include <QTest>
 
-#include "ModalDriver.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
-#include "ViewerWindow.h"
+#include "core/Utf8Path.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "tests/ui/ModalDriver.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -194,3 +196,5 @@ TEST_F(ViewerDialogsTest, OpenAndExportKeepTheirFoldersApartAndExportsSuggestANa
 }
 
 }  // namespace
+
+}  // namespace quorrel

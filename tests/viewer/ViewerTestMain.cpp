@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+namespace quorrel {
+
 namespace {
 
 // Each test starts as on a first run: the viewer's settings from the tests before are gone.
@@ -15,9 +17,12 @@ class FreshSettings : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
+}  // namespace quorrel
+
 // The viewer's suites run on the offscreen platform unless told otherwise, and keep their
 // settings in a folder of their own that goes with the run, never in the user's.
 int main(int argc, char** argv) {
+    using namespace quorrel;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QTemporaryDir settings;

@@ -34,20 +34,22 @@
 #include <string>
 #include <vector>
 
-#include "CarrierNormalisation.h"
-#include "FiguresPanel.h"
-#include "FiguresWriter.h"
-#include "FrequencyText.h"
-#include "LimitMask.h"
-#include "PathBytes.h"
-#include "ReportActions.h"
-#include "TempDir.h"
-#include "TraceBuilder.h"
-#include "TraceChartView.h"
-#include "TraceFigures.h"
-#include "TraceSet.h"
-#include "ViewerEntry.h"
-#include "ViewerWindow.h"
+#include "analysis/CarrierNormalisation.h"
+#include "analysis/FiguresWriter.h"
+#include "analysis/LimitMask.h"
+#include "analysis/TraceFigures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "viewer/FiguresPanel.h"
+#include "viewer/FrequencyText.h"
+#include "viewer/PathBytes.h"
+#include "viewer/ReportActions.h"
+#include "viewer/TraceChartView.h"
+#include "viewer/TraceSet.h"
+#include "viewer/ViewerEntry.h"
+#include "viewer/ViewerWindow.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -885,3 +887,5 @@ TEST_F(ViewerWindowTest, ExportedFiguresCarryTheMaskColumnsOfQuorrelFigures) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

@@ -1,12 +1,14 @@
 // The workspace file on its own: what it writes, what it reads back, where its paths lead, and
 // the files it refuses.
 
-#include "Workspace.h"
+#include "viewer/Workspace.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+namespace quorrel {
 
 namespace {
 
@@ -128,3 +130,5 @@ TEST(WorkspaceTest, FileThatIsNoWorkspaceIsRefusedWithItsReason) {
 }
 
 }  // namespace
+
+}  // namespace quorrel

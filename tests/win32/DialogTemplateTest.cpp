@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ResourceIdValues.h"
-#include "TestDialog.h"
+#include "tests/win32/TestDialog.h"
+#include "ui/ResourceIdValues.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -263,3 +265,5 @@ TEST(DialogTemplateTest, MinimizedIconIsCentredWithDivisionTowardZero) {
         EXPECT_EQ(at.y, c.origin) << c.client << " " << c.icon;
     }
 }
+
+}  // namespace quorrel

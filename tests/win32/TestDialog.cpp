@@ -1,12 +1,14 @@
-#include "TestDialog.h"
+#include "tests/win32/TestDialog.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "ResourceIdValues.h"
-#include "WideText.h"
-#include "Win32RunHost.h"
+#include "ui/ResourceIdValues.h"
+#include "win32/WideText.h"
+#include "win32/Win32RunHost.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -101,3 +103,5 @@ std::string WindowTextUtf8(HWND window) {
 void Click(HWND window, int id) {
     SendMessageW(GetDlgItem(window, id), BM_CLICK, 0, 0);
 }
+
+}  // namespace quorrel

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "CConverterDialog.h"
-#include "RunDialogs.h"
+#include "win32/CConverterDialog.h"
+#include "win32/RunDialogs.h"
+
+namespace quorrel {
 
 // What a test's run answers and what it was asked; read and written on the window's thread
 // during a run, by the test before and after.
@@ -111,3 +113,5 @@ std::string WindowTextUtf8(HWND window);
 
 // Clicks a button of `window` as the mouse does; returns when the click was handled.
 void Click(HWND window, int id);
+
+}  // namespace quorrel

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ResourceIdValues.h"
-#include "TempDir.h"
-#include "TestDialog.h"
-#include "TraceBuilder.h"
-#include "WideText.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "tests/win32/TestDialog.h"
+#include "ui/ResourceIdValues.h"
+#include "win32/WideText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -145,3 +147,5 @@ TEST_F(WindowLifeTest, WindowAnswersWhileASlowRunGoesOn) {
     EXPECT_EQ(dialog.script.openAsked, 1);
     EXPECT_EQ(dialog.RunsEnded(), 1);
 }
+
+}  // namespace quorrel

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "CsvText.h"
-#include "ResourceIdValues.h"
-#include "TempDir.h"
-#include "TestDialog.h"
-#include "TraceBuilder.h"
-#include "Utf8Path.h"
-#include "WideText.h"
+#include "core/CsvText.h"
+#include "core/Utf8Path.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TraceBuilder.h"
+#include "tests/win32/TestDialog.h"
+#include "ui/ResourceIdValues.h"
+#include "win32/WideText.h"
+
+namespace quorrel {
 
 namespace {
 
@@ -287,3 +289,5 @@ TEST_F(WindowRunTest, CopyFailuresCopiesEachFailedStepOfTheLastRunWithItsReason)
         EXPECT_EQ(Clipboard(), L"before");
     });
 }
+
+}  // namespace quorrel
