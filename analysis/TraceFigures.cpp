@@ -425,14 +425,17 @@ ScratchPool<std::vector<double>>& Storage() {
 
 std::optional<std::string> TraceFigures::Unusable(const std::vector<TracePoint>& points) {
     if (points.size() < 2) return "fewer than 2 points";
-    // Whole passes without a branch a point: a NaN fails both comparisons.
-    bool positiveFinite = true;
-    for (const TracePoint& point : points) {
-        positiveFinite &= point.xHz > 0 && point.xHz <= std::numeric_limits<float>::max();
+    // One pass without a branch a point (a NaN fails every comparison); the first point's own
+    // test stands in for the comparison with a point before it.
+    constexpr float kMost = std::numeric_limits<float>::max();
+    bool positiveFinite = points[0].xHz > 0 && points[0].xHz <= kMost;
+    bool increasing = true;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const float x = points[i].xHz;
+        positiveFinite &= (x > 0) & (x <= kMost);
+        increasing &= x > points[i - 1].xHz;
     }
     if (!positiveFinite) return "an offset is not a positive finite number";
-    bool increasing = true;
-    for (std::size_t i = 1; i < points.size(); ++i) increasing &= points[i].xHz > points[i - 1].xHz;
     if (!increasing) return "offsets do not increase";
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "bench/WallTimes.h"
 
+#include <algorithm>
+
 namespace quorrel {
 
 bool WallTimes::RunSpecified(int argc, char** argv) {
@@ -24,6 +26,12 @@ void WallTimes::ReportRuns(const std::vector<Run>& runs) {
 double WallTimes::Seconds(const std::string& name) const {
     const auto it = seconds_.find(name);
     return it == seconds_.end() ? 0.0 : it->second;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
 }  // namespace quorrel

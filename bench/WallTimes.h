@@ -25,4 +25,7 @@ private:
     std::map<std::string, double> seconds_;
 };
 
+// The median of `values` (not empty).
+double Median(std::vector<double> values);
+
 }  // namespace quorrel

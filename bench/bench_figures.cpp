@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -35,6 +36,7 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 100;
 constexpr int kPoints = 32000;
 constexpr double kMostSpursRatio = 1.5;  // quorrel-figures --spurs --mask against without
+constexpr int kSpursRounds = 21;
 
 // A limit mask of five points over the traces' range, which every one of them passes.
 constexpr std::string_view kMask = "10,-70\n1k,-90\n100k,-130\n1M,-150\n10M,-150\n";
@@ -102,21 +104,65 @@ void RunEach(benchmark::State& state, const std::vector<std::string>& command, c
         kFiles, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// quorrel-figures over the corpus with two bands, and with each trace's spurs listed and its
+// verdict against the mask where `spursAndMask` says so.
+std::vector<std::string> FiguresCommand(const Corpus& c, bool spursAndMask) {
+    std::vector<std::string> command = {QUORREL_FIGURES_PROGRAM,
+                                        "--format",
+                                        "csv",
+                                        "--carrier",
+                                        "100M",
+                                        "--band",
+                                        "10:10M",
+                                        "--band",
+                                        "1k:1M"};
+    if (spursAndMask) command.insert(command.end(), {"--spurs", "--mask", c.mask});
+    command.push_back(c.traces);
+    return command;
+}
+
 void BM_QuorrelFigures(benchmark::State& state) {
     const Corpus& c = TheCorpus();
-    RunEach(state,
-            {QUORREL_FIGURES_PROGRAM, "--format", "csv", "--carrier", "100M", "--band", "10:10M",
-             "--band", "1k:1M", c.traces},
-            c);
+    RunEach(state, FiguresCommand(c, false), c);
 }
 
 // The same with each trace's spurs listed and its verdict against the mask.
 void BM_QuorrelFiguresSpursMask(benchmark::State& state) {
     const Corpus& c = TheCorpus();
-    RunEach(state,
-            {QUORREL_FIGURES_PROGRAM, "--format", "csv", "--carrier", "100M", "--band", "10:10M",
-             "--band", "1k:1M", "--spurs", "--mask", c.mask, c.traces},
-            c);
+    RunEach(state, FiguresCommand(c, true), c);
+}
+
+// What spurs and a mask add to quorrel-figures' time, measured in rounds that run both commands
+// one after the other, in an order that turns from round to round, so that a change in the
+// machine's load weighs on both alike: the median of the rounds' ratios, with the lowest and
+// highest, and false when the command did not run.
+struct AddedRatio {
+    double median = 0, lowest = 0, highest = 0;
+};
+std::optional<AddedRatio> SpursAndMaskAdded(int rounds) {
+    const Corpus& c = TheCorpus();
+    const std::vector<std::string> plain = FiguresCommand(c, false);
+    const std::vector<std::string> spurs = FiguresCommand(c, true);
+    const auto seconds = [](const std::vector<std::string>& command) -> std::optional<double> {
+        const auto start = std::chrono::steady_clock::now();
+        if (!ChildProcess::Run(command)) return std::nullopt;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        std::optional<double> without, with;
+        if (round % 2 == 0) {
+            without = seconds(plain);
+            with = seconds(spurs);
+        } else {
+            with = seconds(spurs);
+            without = seconds(plain);
+        }
+        if (!without || !with) return std::nullopt;
+        ratios.push_back(*with / *without);
+    }
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    return AddedRatio{Median(ratios), *lowest, *highest};
 }
 
 void BM_QuorrelConvert(benchmark::State& state) {
@@ -275,11 +321,15 @@ int main(int argc, char** argv) {
     const double figuresSpurs = ms("BM_QuorrelFiguresSpursMask");
     bool spursWithin = true;
     if (figures > 0 && figuresSpurs > 0) {
-        spursWithin = figuresSpurs <= kMostSpursRatio * figures;
-        std::printf(
-            "  quorrel-figures --spurs --mask %.0f ms, %.0f%% more than the figures alone (at "
-            "most %.0f%%)\n",
-            figuresSpurs, 100 * (figuresSpurs / figures - 1), 100 * (kMostSpursRatio - 1));
+        std::printf("  quorrel-figures --spurs --mask %.0f ms against %.0f ms\n", figuresSpurs,
+                    figures);
+        if (const std::optional<AddedRatio> added = SpursAndMaskAdded(kSpursRounds)) {
+            spursWithin = added->median <= kMostSpursRatio;
+            std::printf(
+                "  spurs and a mask add %.0f%% (%.0f%% to %.0f%% in %d rounds; at most %.0f%%)\n",
+                100 * (added->median - 1), 100 * (added->lowest - 1), 100 * (added->highest - 1),
+                kSpursRounds, 100 * (kMostSpursRatio - 1));
+        }
     }
     const double spursMask = ms("BM_SpursAndMaskInMemory");
     if (spursMask > 0 && loadFigures > 0) {

@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "bench/ChildProcess.h"
+#include "bench/WallTimes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TraceBuilder.h"
 
@@ -43,12 +44,6 @@ struct Contender {
     std::vector<double> newFolder, overOld;        // seconds, one per round
     std::vector<double> newFolderCpu, overOldCpu;  // user + system seconds, one per round
 };
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
 
 // The processor time (user and system) of the children waited for so far, in seconds.
 double ChildrenCpu() {
