@@ -213,7 +213,19 @@ MaskVerdict LimitMask::Judge(const std::vector<TracePoint>& points, double shift
 
     MaskVerdict verdict;
     for (std::size_t s = 0; s < segments; ++s) {
+        // Levels below `floor` (thousandths of dB) lie so far under the segment's lowest limit
+        // that the test below would pass them over: an integer comparison does it for them. The
+        // distance kept from that test's edge covers its slack and the rounding of a level.
+        const double edgeDb = lows_[s] - above;
+        const double keptDb = 1e-6 * (1 + std::abs(edgeDb) + std::abs(shiftDb) + sizes_[s]);
+        const double floorMilli = std::floor((edgeDb - keptDb - shiftDb) * 1000) - 1;
+        const std::int32_t floor =
+            !(floorMilli > std::numeric_limits<std::int32_t>::min())
+                ? std::numeric_limits<std::int32_t>::min()
+                : static_cast<std::int32_t>(
+                      std::min<double>(floorMilli, std::numeric_limits<std::int32_t>::max()));
         for (std::size_t k = ends[s]; k < ends[s + 1]; ++k) {
+            if (points[k].yMilliDbHz < floor) continue;
             const double roughDb = points[k].yMilliDbHz * 0.001 + shiftDb;
             if (lows_[s] - roughDb - 1e-12 * (sizes_[s] + std::abs(roughDb)) > above) continue;
             const double offset = points[k].xHz;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,13 @@ bool ChildProcess::Run(const std::vector<std::string>& args, long& peakKilobytes
     if (length <= 0) return false;
     peakKilobytes = std::strtol(text, nullptr, 10);
     return ran;
+}
+
+double ChildProcess::ChildrenCpu() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 }  // namespace quorrel

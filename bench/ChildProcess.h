@@ -14,6 +14,9 @@ bool Run(const std::vector<std::string>& args);
 // The same, and `peakKilobytes` set to the most memory the program held at once (its peak
 // resident set, in KiB), measured by peak_memory so that this process's own does not count.
 bool Run(const std::vector<std::string>& args, long& peakKilobytes);
+
+// The processor time (user and system) of the children waited for so far, in seconds.
+double ChildrenCpu();
 }  // namespace ChildProcess
 
 }  // namespace quorrel

@@ -134,35 +134,42 @@ void BM_QuorrelFiguresSpursMask(benchmark::State& state) {
 
 // What spurs and a mask add to quorrel-figures' time, measured in rounds that run both commands
 // one after the other, in an order that turns from round to round, so that a change in the
-// machine's load weighs on both alike: the median of the rounds' ratios, with the lowest and
-// highest, and false when the command did not run.
+// machine's load weighs on both alike: the median of the rounds' ratios of wall-clock time, with
+// the lowest and highest, and of processor time; nothing when a command failed.
 struct AddedRatio {
     double median = 0, lowest = 0, highest = 0;
+    double cpuMedian = 0;
 };
 std::optional<AddedRatio> SpursAndMaskAdded(int rounds) {
     const Corpus& c = TheCorpus();
     const std::vector<std::string> plain = FiguresCommand(c, false);
     const std::vector<std::string> spurs = FiguresCommand(c, true);
-    const auto seconds = [](const std::vector<std::string>& command) -> std::optional<double> {
+    struct Cost {
+        double seconds, cpu;
+    };
+    const auto cost = [](const std::vector<std::string>& command) -> std::optional<Cost> {
+        const double cpu = ChildProcess::ChildrenCpu();
         const auto start = std::chrono::steady_clock::now();
         if (!ChildProcess::Run(command)) return std::nullopt;
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return Cost{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    ChildProcess::ChildrenCpu() - cpu};
     };
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
-        std::optional<double> without, with;
+        std::optional<Cost> without, with;
         if (round % 2 == 0) {
-            without = seconds(plain);
-            with = seconds(spurs);
+            without = cost(plain);
+            with = cost(spurs);
         } else {
-            with = seconds(spurs);
-            without = seconds(plain);
+            with = cost(spurs);
+            without = cost(plain);
         }
         if (!without || !with) return std::nullopt;
-        ratios.push_back(*with / *without);
+        ratios.push_back(with->seconds / without->seconds);
+        if (without->cpu > 0) cpuRatios.push_back(with->cpu / without->cpu);
     }
     const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-    return AddedRatio{Median(ratios), *lowest, *highest};
+    return AddedRatio{Median(ratios), *lowest, *highest, cpuRatios.empty() ? 0 : Median(cpuRatios)};
 }
 
 void BM_QuorrelConvert(benchmark::State& state) {
@@ -326,9 +333,10 @@ int main(int argc, char** argv) {
         if (const std::optional<AddedRatio> added = SpursAndMaskAdded(kSpursRounds)) {
             spursWithin = added->median <= kMostSpursRatio;
             std::printf(
-                "  spurs and a mask add %.0f%% (%.0f%% to %.0f%% in %d rounds; at most %.0f%%)\n",
+                "  spurs and a mask add %.0f%% (%.0f%% to %.0f%% in %d rounds; at most %.0f%%),"
+                " %.0f%% of processor time\n",
                 100 * (added->median - 1), 100 * (added->lowest - 1), 100 * (added->highest - 1),
-                kSpursRounds, 100 * (kMostSpursRatio - 1));
+                kSpursRounds, 100 * (kMostSpursRatio - 1), 100 * (added->cpuMedian - 1));
         }
     }
     const double spursMask = ms("BM_SpursAndMaskInMemory");

@@ -45,14 +45,6 @@ struct Contender {
     std::vector<double> newFolderCpu, overOldCpu;  // user + system seconds, one per round
 };
 
-// The processor time (user and system) of the children waited for so far, in seconds.
-double ChildrenCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // Runs `c` once into `c.out`: a new folder, or over what the run before left there. Keeps its
 // wall-clock and processor times.
 void TimeOnce(Contender& c, bool overOld) {
@@ -61,7 +53,7 @@ void TimeOnce(Contender& c, bool overOld) {
         fs::create_directory(c.out);
     }
     sync();
-    const double cpu = ChildrenCpu();
+    const double cpu = ChildProcess::ChildrenCpu();
     const auto start = Clock::now();
     if (!ChildProcess::Run(c.command)) {
         std::fprintf(stderr, "failed: %s\n", c.name.c_str());
@@ -69,7 +61,7 @@ void TimeOnce(Contender& c, bool overOld) {
     }
     (overOld ? c.overOld : c.newFolder)
         .push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    (overOld ? c.overOldCpu : c.newFolderCpu).push_back(ChildrenCpu() - cpu);
+    (overOld ? c.overOldCpu : c.newFolderCpu).push_back(ChildProcess::ChildrenCpu() - cpu);
 }
 
 }  // namespace
