@@ -357,6 +357,11 @@ std::optional<double> RunPower(const std::vector<TracePoint>& points, std::size_
 std::vector<Spur> SpurFinder::Find(const std::vector<TracePoint>& points, double thresholdDb,
                                    double shiftDb) {
     if (TraceFigures::Unusable(points)) return {};
+    return FindInUsable(points, thresholdDb, shiftDb);
+}
+
+std::vector<Spur> SpurFinder::FindInUsable(const std::vector<TracePoint>& points,
+                                           double thresholdDb, double shiftDb) {
     const std::size_t n = points.size();
     const ScratchPool<Scratch>::Lease scratch = Scratches().Take();
     const std::vector<std::int64_t>& twice = TwiceFloors(points, thresholdDb, *scratch);

@@ -36,6 +36,9 @@ inline constexpr double kDefaultThresholdDb = 10;
 // moves levels and floors alike and so finds the same spurs. None for an unusable trace.
 std::vector<Spur> Find(const std::vector<TracePoint>& points, double thresholdDb,
                        double shiftDb = 0);
+// The same for a trace that TraceFigures::Unusable has found usable already.
+std::vector<Spur> FindInUsable(const std::vector<TracePoint>& points, double thresholdDb,
+                               double shiftDb = 0);
 
 // `points` with each spur's run replaced by the log-log line between the points just before
 // and after it (rounded to the nearest thousandth of a dB, the trace's own resolution). The

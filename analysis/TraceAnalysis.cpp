@@ -13,15 +13,19 @@ TraceAnalysis TraceAnalysis::Of(const std::vector<TracePoint>& points,
         normalised ? CarrierNormalisation::ShiftDb(*figures.carrierHz, *request.normalizeToHz) : 0;
 
     std::vector<Spur> spurs;
-    // Find gives no spur for a trace that gives no figures, and so nothing to mend.
+    // A trace that gives no figures has no spurs, and so nothing to mend. Figures taken from the
+    // trace itself tell whether it gives any, before its spurs are looked for.
     const bool mend = request.omitSpurs;
-    if (request.findSpurs || mend) spurs = SpurFinder::Find(points, request.spurThresholdDb, shift);
+    if (mend) spurs = SpurFinder::Find(points, request.spurThresholdDb, shift);
     if (mend && !spurs.empty()) {
         // The mended trace under the model: the points between each run's neighbours dropped.
         analysis.report = TraceFigures::Compute(SpurFinder::WithoutRuns(points, spurs), figures);
         analysis.report.points = points.size();
     } else {
         analysis.report = TraceFigures::Compute(points, figures);
+        if (request.findSpurs && !mend && !analysis.report.error) {
+            spurs = SpurFinder::FindInUsable(points, request.spurThresholdDb, shift);
+        }
     }
     if (normalised) {
         CarrierNormalisation::Apply(analysis.report, *figures.carrierHz, *request.normalizeToHz);
