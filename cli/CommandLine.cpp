@@ -42,18 +42,7 @@ CommandLine CommandLine::Parse(int argc, const char* const* argv) {
              },
          .missing = "--output-dir needs a folder",
          .needsText = true},
-        {.name = "--jobs",
-         .take =
-             [&line](std::string_view value, std::string& error) {
-                 const std::optional<unsigned> jobs = JobCount::Parse(value);
-                 if (!jobs) {
-                     error = "a number of threads from 1 to " + std::to_string(JobCount::kMax);
-                     return false;
-                 }
-                 line.jobs = *jobs;
-                 return true;
-             },
-         .missing = "--jobs needs a number"},
+        OptionTable::JobsOption(line.jobs, "--jobs needs a number"),
     };
     OptionTable::Parsed parsed =
         OptionTable::Parse(argc, argv, options, "an empty PATH names no file");

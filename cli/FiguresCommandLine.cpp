@@ -157,17 +157,7 @@ FiguresCommandLine FiguresCommandLine::Parse(int argc, const char* const* argv) 
                  line.normalizeToHz = hz;
                  return true;
              }},
-        {.name = "--jobs",
-         .take =
-             [&line](std::string_view value, std::string& error) {
-                 const std::optional<unsigned> jobs = JobCount::Parse(value);
-                 if (!jobs) {
-                     error = "a number of threads from 1 to " + std::to_string(JobCount::kMax);
-                     return false;
-                 }
-                 line.jobs = *jobs;
-                 return true;
-             }},
+        OptionTable::JobsOption(line.jobs),
     };
     OptionTable::Parsed parsed = OptionTable::Parse(argc, argv, options, "an empty PATH");
     line.action = parsed.action;

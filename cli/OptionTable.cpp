@@ -1,11 +1,30 @@
 #include "cli/OptionTable.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
+
+#include "convert/JobCount.h"
 
 namespace quorrel {
 
 namespace OptionTable {
+
+Option JobsOption(unsigned& jobs, std::string_view missing) {
+    return {.name = "--jobs",
+            .take =
+                [&jobs](std::string_view value, std::string& error) {
+                    const std::optional<unsigned> parsed = JobCount::Parse(value);
+                    if (!parsed) {
+                        error = "a number of threads from 1 to " + std::to_string(JobCount::kMax);
+                        return false;
+                    }
+                    jobs = *parsed;
+                    return true;
+                },
+            .missing = missing};
+}
 
 Parsed Parse(int argc, const char* const* argv, const std::vector<Option>& options,
              std::string_view emptyPath) {

@@ -33,6 +33,10 @@ struct Parsed {
     std::vector<std::string> paths;
 };
 
+// "--jobs N": the number of threads, from 1 to JobCount::kMax, into `jobs`; `missing` as Option
+// takes it.
+Option JobsOption(unsigned& jobs, std::string_view missing = {});
+
 // Reads argv[1] on. A run needs at least one PATH; an empty PATH is the error `emptyPath`.
 Parsed Parse(int argc, const char* const* argv, const std::vector<Option>& options,
              std::string_view emptyPath);
