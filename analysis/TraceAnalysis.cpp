@@ -13,11 +13,11 @@ TraceAnalysis TraceAnalysis::Of(const std::vector<TracePoint>& points,
         normalised ? CarrierNormalisation::ShiftDb(*figures.carrierHz, *request.normalizeToHz) : 0;
 
     std::vector<Spur> spurs;
-    // A trace that gives no figures has no spurs, and so nothing to mend. Figures taken from the
-    // trace itself tell whether it gives any, before its spurs are looked for.
+    // Spurs to omit are found first, for the figures of the mended trace. Spurs only to list are
+    // found once the figures have shown the trace usable: a trace that gives none has no spurs.
     const bool mend = request.omitSpurs;
     if (mend) spurs = SpurFinder::Find(points, request.spurThresholdDb, shift);
-    if (mend && !spurs.empty()) {
+    if (!spurs.empty()) {
         // The mended trace under the model: the points between each run's neighbours dropped.
         analysis.report = TraceFigures::Compute(SpurFinder::WithoutRuns(points, spurs), figures);
         analysis.report.points = points.size();
