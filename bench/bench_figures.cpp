@@ -337,6 +337,9 @@ int main(int argc, char** argv) {
                 " %.0f%% of processor time\n",
                 100 * (added->median - 1), 100 * (added->lowest - 1), 100 * (added->highest - 1),
                 kSpursRounds, 100 * (kMostSpursRatio - 1), 100 * (added->cpuMedian - 1));
+        } else {
+            std::printf("  quorrel-figures failed in the rounds with and without spurs\n");
+            spursWithin = false;
         }
     }
     const double spursMask = ms("BM_SpursAndMaskInMemory");
