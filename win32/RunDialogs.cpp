@@ -73,7 +73,10 @@ std::vector<std::string> RunDialogs::SelectedPaths(const wchar_t* buffer) {
     std::vector<std::string> paths;
     while (*next != L'\0') {
         const std::wstring_view name(next);
-        paths.push_back(WideText::ToUtf8(folder + std::wstring(name)));
+        // A name typed as a whole path (C:\runs\a.lpt, \\server\share\b.lpt) stands for itself,
+        // not for a file in the folder.
+        const bool whole = (name.size() >= 2 && name[1] == L':') || name.starts_with(L"\\\\");
+        paths.push_back(WideText::ToUtf8(whole ? std::wstring(name) : folder + std::wstring(name)));
         next += name.size() + 1;
     }
     return paths;

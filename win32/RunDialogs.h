@@ -37,7 +37,8 @@ public:
     virtual void ShowWarning(std::string_view text, std::string_view caption);
 
     // The paths of an open dialog's multiple selection: a folder and the names in it, each ended
-    // by a null character and the whole by a second one, or a single full path.
+    // by a null character and the whole by a second one, or a single full path. A name typed as
+    // a whole path is taken as it is.
     static std::vector<std::string> SelectedPaths(const wchar_t* buffer);
 
 private:

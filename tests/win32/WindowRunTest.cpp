@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/CsvText.h"
@@ -15,6 +17,7 @@
 #include "tests/support/TraceBuilder.h"
 #include "tests/win32/TestDialog.h"
 #include "ui/ResourceIdValues.h"
+#include "win32/RunDialogs.h"
 #include "win32/WideText.h"
 
 namespace quorrel {
@@ -201,6 +204,30 @@ void TypeName(HWND fileDialog, const std::string& text) {
 }
 
 }  // namespace
+
+TEST(OpenSelectionTest, NamesAreInTheFolderUnlessTypedAsWholePaths) {
+    // The dialog's buffer: its parts, each ended by a null character, and one more at the end.
+    const auto buffer = [](std::initializer_list<std::wstring_view> parts) {
+        std::wstring text;
+        for (std::wstring_view part : parts) text.append(part).push_back(L'\0');
+        text.push_back(L'\0');
+        return text;
+    };
+    struct Case {
+        std::wstring buffer;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {buffer({L"C:\\runs\\a.lpt"}), {"C:\\runs\\a.lpt"}},
+        {buffer({L"C:\\runs", L"a.lpt", L"B.LPT"}), {"C:\\runs\\a.lpt", "C:\\runs\\B.LPT"}},
+        {buffer({L"C:\\", L"a.lpt"}), {"C:\\a.lpt"}},
+        {buffer({L"Z:\\work", L"Z:\\tmp\\a.lpt", L"\\\\server\\share\\b.lpt", L"c.lpt"}),
+         {"Z:\\tmp\\a.lpt", "\\\\server\\share\\b.lpt", "Z:\\work\\c.lpt"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunDialogs::SelectedPaths(c.buffer.c_str()), c.paths);
+    }
+}
 
 TEST_F(WindowRunTest, RealOpenDialogFilledByAHelperThreadConvertsItsSelection) {
     const std::string run1 = tmp / "run1.lpt";
